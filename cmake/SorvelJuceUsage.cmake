@@ -1,0 +1,9 @@
+# A static library that compiles framework modules (linked PRIVATE, so their
+# sources are built once, here) hands its include paths and definitions to the
+# executables that link it.
+function(sorvel_export_juce_usage target)
+    target_compile_definitions(${target} INTERFACE
+        $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_include_directories(${target} INTERFACE
+        $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+endfunction()
