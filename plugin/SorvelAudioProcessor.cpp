@@ -1,26 +1,182 @@
 #include "SorvelAudioProcessor.h"
 
+#include "ParameterIds.h"
+#include "ParameterLayout.h"
+#include "ResampleTable.h"
+#include "ShapePresets.h"
+
+namespace
+{
+constexpr double divisionBeats[] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0 };
+constexpr double modifierFactors[] = { 1.0, 1.5, 0.6666666666666666 };
+
+bool isOn (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed) >= 0.5f;
+}
+
+float readFloat (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed);
+}
+
+template <size_t N>
+double choiceEntry (const double (&table)[N], const std::atomic<float>* raw) noexcept
+{
+    const auto index = juce::jlimit (0, (int) N - 1, juce::roundToInt (readFloat (raw)));
+    return table[index];
+}
+
+bool isValidLane (int lane) noexcept
+{
+    return lane >= 0 && lane < numEnvelopeLanes;
+}
+} // namespace
+
 SorvelAudioProcessor::SorvelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "SorvelState", createParameterLayout())
 {
+    namespace id = ParameterIds;
+    const char* laneSwitchIds[] = { id::volOn, id::lpOn, id::hpOn };
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        laneOnValues[(size_t) lane] = valueTreeState.getRawParameterValue (laneSwitchIds[lane]);
+        shapes[(size_t) lane] = makePresetShape (0);
+        resampleTable (engine.tables[(size_t) lane], shapes[(size_t) lane]);
+    }
+
+    retriggerValue = valueTreeState.getRawParameterValue (id::retrigger);
+    loopValue = valueTreeState.getRawParameterValue (id::loop);
+    smoothValue = valueTreeState.getRawParameterValue (id::smooth);
+    divisionValue = valueTreeState.getRawParameterValue (id::division);
+    modifierValue = valueTreeState.getRawParameterValue (id::modifier);
+    mixValue = valueTreeState.getRawParameterValue (id::mix);
+    lpFreqValue = valueTreeState.getRawParameterValue (id::lpFreq);
+    lpResValue = valueTreeState.getRawParameterValue (id::lpRes);
+    lpSlopeValue = valueTreeState.getRawParameterValue (id::lpSlope);
+    hpFreqValue = valueTreeState.getRawParameterValue (id::hpFreq);
+    hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
+    hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
 }
 
 SorvelAudioProcessor::~SorvelAudioProcessor() = default;
 
 const juce::String SorvelAudioProcessor::getName() const { return "Sorvel"; }
 
-void SorvelAudioProcessor::prepareToPlay (double, int) {}
+void SorvelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare (sampleRate);
+    lastRetrigger = isOn (retriggerValue);
+}
 
 void SorvelAudioProcessor::releaseResources() {}
 
-void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+ParameterSnapshot SorvelAudioProcessor::readParameters() const noexcept
+{
+    ParameterSnapshot p;
+    p.loop = isOn (loopValue);
+    p.smoothMs = readFloat (smoothValue);
+    p.cycleBeats = choiceEntry (divisionBeats, divisionValue) * choiceEntry (modifierFactors, modifierValue);
+    p.mix = readFloat (mixValue) * 0.01f;
+
+    for (size_t lane = 0; lane < (size_t) numEnvelopeLanes; ++lane)
+        p.laneOn[lane] = isOn (laneOnValues[lane]);
+
+    p.lpFreq = readFloat (lpFreqValue);
+    p.lpRes = readFloat (lpResValue);
+    p.lpSlope24 = isOn (lpSlopeValue);
+    p.hpFreq = readFloat (hpFreqValue);
+    p.hpRes = readFloat (hpResValue);
+    p.hpSlope24 = isOn (hpSlopeValue);
+    return p;
+}
+
+TransportInfo SorvelAudioProcessor::readTransport() noexcept
+{
+    TransportInfo transport;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            transport.isPlaying = position->getIsPlaying();
+
+            if (const auto ppq = position->getPpqPosition())
+            {
+                transport.hasPpq = true;
+                transport.ppqPosition = *ppq;
+            }
+
+            if (const auto bpm = position->getBpm(); bpm && *bpm > 0.0)
+                lastBpm = *bpm;
+        }
+    }
+
+    transport.bpm = lastBpm;
+    return transport;
+}
+
+void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
 
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+        buffer.clear (ch, 0, numSamples);
+
+    const auto transport = readTransport();
+    const auto parameters = readParameters();
+    const auto channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), 2);
+    const auto beatsPerSample = transport.bpm / (getSampleRate() * 60.0);
+
+    if (const auto retrigger = isOn (retriggerValue); retrigger != lastRetrigger)
+    {
+        lastRetrigger = retrigger;
+        engine.retriggerPending = true;
+    }
+
+    int segmentStart = 0;
+
+    for (const auto event : midi)
+    {
+        const auto* data = event.data;
+
+        // A note-on with velocity 0 is a note-off in disguise.
+        if (event.numBytes < 3 || (data[0] & 0xf0) != 0x90 || data[2] == 0)
+            continue;
+
+        const auto position = juce::jlimit (0, numSamples, event.samplePosition);
+
+        if (position > segmentStart)
+        {
+            renderSegment (buffer, channels, segmentStart, position, transport, parameters, beatsPerSample);
+            segmentStart = position;
+        }
+
+        engine.retriggerPending = true;
+    }
+
+    if (numSamples > segmentStart)
+        renderSegment (buffer, channels, segmentStart, numSamples, transport, parameters, beatsPerSample);
+}
+
+void SorvelAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
+                                          const TransportInfo& transport, const ParameterSnapshot& parameters,
+                                          double beatsPerSample) noexcept
+{
+    float* pointers[2] = { nullptr, nullptr };
+
+    for (int k = 0; k < channels; ++k)
+        pointers[k] = buffer.getWritePointer (k) + start;
+
+    auto segmentTransport = transport;
+    segmentTransport.ppqPosition = transport.ppqPosition + start * beatsPerSample;
+
+    engine.render (pointers, channels, end - start, segmentTransport, parameters);
 }
 
 double SorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -47,9 +203,6 @@ const juce::String SorvelAudioProcessor::getProgramName (int index)
 
 void SorvelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void SorvelAudioProcessor::setStateInformation (const void*, int) {}
-
 bool SorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -58,6 +211,82 @@ bool SorvelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         return false;
 
     return layouts.getMainInputChannelSet() == output;
+}
+
+EnvelopeShape SorvelAudioProcessor::getShape (int lane) const
+{
+    if (! isValidLane (lane))
+        return makeDefaultShape();
+
+    const juce::ScopedLock lock (shapeLock);
+    return shapes[(size_t) lane];
+}
+
+void SorvelAudioProcessor::setShape (int lane, const EnvelopeShape& shape)
+{
+    if (! isValidLane (lane))
+        return;
+
+    {
+        const juce::ScopedLock lock (shapeLock);
+        auto& target = shapes[(size_t) lane];
+
+        if (&target != &shape)
+            target = shape;
+
+        resampleTable (engine.tables[(size_t) lane], target);
+    }
+
+    shapeVersion.fetch_add (1);
+}
+
+const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept
+{
+    static const char* names[] = { "envVolume", "envLowPass", "envHighPass" };
+    return isValidLane (lane) ? names[lane] : "";
+}
+
+void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = valueTreeState.copyState();
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        const auto shape = getShape (lane);
+        state.setProperty (shapePropertyName (lane), juce::String (toText (shape)), nullptr);
+    }
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        auto parsed = makeDefaultShape();
+        const auto text = tree.getProperty (shapePropertyName (lane)).toString().toStdString();
+
+        if (! fromText (text, parsed))
+            continue;
+
+        {
+            const juce::ScopedLock lock (shapeLock);
+            shapes[(size_t) lane] = parsed;
+            resampleTable (engine.tables[(size_t) lane], shapes[(size_t) lane]);
+        }
+
+        shapeVersion.fetch_add (1);
+    }
+
+    valueTreeState.replaceState (tree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "EnvelopeEngine.h"
+#include "EnvelopeLane.h"
+#include "EnvelopeShape.h"
+#include "ParameterSnapshot.h"
+#include "TransportInfo.h"
 
 class SorvelAudioProcessor : public juce::AudioProcessor
 {
@@ -32,6 +41,48 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Message thread: a copy of a lane's shape, and its replacement. Lane
+    // indexes outside 0..2 are ignored (getShape then returns the default).
+    EnvelopeShape getShape (int lane) const;
+    void setShape (int lane, const EnvelopeShape& shape);
+
+    // Names of the saved-state properties holding each lane's shape text.
+    static const char* shapePropertyName (int lane) noexcept;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    EnvelopeEngine engine;
+
 private:
+    std::array<EnvelopeShape, numEnvelopeLanes> shapes;
+    juce::CriticalSection shapeLock;
+
+public:
+    // Incremented after every replacement of a shape; the editor polls it.
+    std::atomic<int> shapeVersion { 0 };
+
+private:
+    ParameterSnapshot readParameters() const noexcept;
+    TransportInfo readTransport() noexcept;
+    void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
+                        const TransportInfo& transport, const ParameterSnapshot& parameters,
+                        double beatsPerSample) noexcept;
+
+    std::array<std::atomic<float>*, numEnvelopeLanes> laneOnValues {};
+    std::atomic<float>* divisionValue = nullptr;
+    std::atomic<float>* modifierValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* retriggerValue = nullptr;
+    std::atomic<float>* loopValue = nullptr;
+    std::atomic<float>* smoothValue = nullptr;
+    std::atomic<float>* lpFreqValue = nullptr;
+    std::atomic<float>* lpResValue = nullptr;
+    std::atomic<float>* lpSlopeValue = nullptr;
+    std::atomic<float>* hpFreqValue = nullptr;
+    std::atomic<float>* hpResValue = nullptr;
+    std::atomic<float>* hpSlopeValue = nullptr;
+
+    bool lastRetrigger = false;
+    double lastBpm = 120.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessor)
 };
