@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 // One lane's shape sampled at 4097 evenly spaced positions: entry j holds the
 // curve at x = j / 4096. Written on the message thread while the audio thread

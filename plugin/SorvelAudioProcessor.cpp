@@ -274,7 +274,7 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
         auto parsed = makeDefaultShape();
         const auto text = tree.getProperty (shapePropertyName (lane)).toString().toStdString();
 
-        if (! fromText (text, parsed))
+        if (! fromText (parsed, text))
             continue;
 
         {
