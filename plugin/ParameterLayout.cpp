@@ -78,11 +78,11 @@ void addFilterParameters (juce::AudioProcessorValueTreeState::ParameterLayout& l
 {
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         makeId (cutoffId), groupName + " Cutoff", rangeWithCentre (20.0f, 20000.0f, 640.0f), defaultCutoffHz,
-        juce::AudioParameterFloatAttributes().withStringFromValue (cutoffToText).withValueFromString (textToCutoff)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (cutoffToText).withValueFromStringFunction (textToCutoff)));
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         makeId (resonanceId), groupName + " Resonance", rangeWithCentre (0.5f, 8.0f, 1.5f), 0.71f,
-        juce::AudioParameterFloatAttributes().withStringFromValue (resonanceToText)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (resonanceToText)));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (slopeId), groupName + " Slope", slopeChoices(), 1));
 }
@@ -97,14 +97,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         makeId (id::smooth), "Smooth", rangeWithCentre (0.0f, 30.0f, 5.0f), 3.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValue (smoothToText)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (smoothToText)));
 
     layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id::division), "Length", divisionChoices(), 3));
     layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (id::modifier), "Length Type", modifierChoices(), 0));
 
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         makeId (id::mix), "Dry/Wet", juce::NormalisableRange<float> (0.0f, 100.0f, 0.0f), 100.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValue (mixToText)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (mixToText)));
 
     addToggle (layout, id::volOn, "Volume On", true);
     addToggle (layout, id::lpOn, "Low Pass On", false);

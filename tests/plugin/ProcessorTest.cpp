@@ -1,0 +1,416 @@
+// The processor's per-block work: transport, parameters, retriggers and the
+// splitting of a block at note-ons, checked against an engine driven by hand.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "FakePlayHead.h"
+#include "ResampleTable.h"
+#include "ShapePresets.h"
+#include "SorvelAudioProcessor.h"
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+void setParameter (SorvelAudioProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+juce::AudioBuffer<float> dcBuffer (int channels, int samples, float level = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), level * float (c + 1), samples);
+    return buffer;
+}
+
+// A falling Volume ramp, so every position in the cycle has its own gain.
+EnvelopeShape fallingRamp()
+{
+    return EnvelopeShape ({ { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.25f, 0.0f } });
+}
+
+// The engine a test drives itself, with the processor's tables.
+struct ReferenceEngine
+{
+    ReferenceEngine (SorvelAudioProcessor& p)
+    {
+        for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+            resampleTable (engine.tables[(size_t) lane], p.getShape (lane));
+        engine.prepare (rate);
+    }
+
+    void render (juce::AudioBuffer<float>& buffer, int start, int end, TransportInfo transport,
+                 const ParameterSnapshot& snapshot, bool trigger)
+    {
+        if (trigger)
+            engine.retriggerPending = true;
+        if (end <= start)
+            return;
+        float* channels[2] = { buffer.getWritePointer (0) + start,
+                               buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) + start : nullptr };
+        transport.ppqPosition += start * transport.bpm / (rate * 60.0);
+        engine.render (channels, juce::jmin (2, buffer.getNumChannels()), end - start, transport, snapshot);
+    }
+
+    EnvelopeEngine engine;
+};
+
+ParameterSnapshot defaultSnapshot (bool loop)
+{
+    ParameterSnapshot s;
+    s.loop = loop;
+    s.smoothMs = 3.0f;
+    s.cycleBeats = 1.0;
+    s.mix = 100.0f * 0.01f;
+    s.laneOn = { true, false, false };
+    s.lpFreq = 120.0f;
+    s.lpRes = 0.71f;
+    s.lpSlope24 = true;
+    s.hpFreq = 800.0f;
+    s.hpRes = 0.71f;
+    s.hpSlope24 = true;
+    return s;
+}
+
+void expectBuffersIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+class ProcessorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.setPlayHead (&playHead);
+        playHead.set (true, 0.0, 120.0);
+        processor.setShape (0, fallingRamp());
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    SorvelAudioProcessor processor;
+    FakePlayHead playHead;
+};
+} // namespace
+
+TEST (ProcessorAnswers, FixedAnswersToTheHost)
+{
+    SorvelAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Sorvel");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+
+    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+    EXPECT_NE (dynamic_cast<SorvelAudioProcessor*> (created.get()), nullptr);
+}
+
+TEST (ProcessorAnswers, BusLayouts)
+{
+    SorvelAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false }, { Set::disabled(), Set::stereo(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (ProcessorAnswers, FreshInstancePlaysPresetZeroOnEveryLane)
+{
+    SorvelAudioProcessor p;
+    const auto preset = makePresetShape (0);
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        EXPECT_EQ (p.getShape (lane), preset);
+        for (int j = 0; j < ShapeTable::size; j += 97)
+            EXPECT_EQ (p.engine.tables[(size_t) lane].get (j), preset.evaluate (float (j) * 0.000244140625f));
+    }
+}
+
+struct NoteCase
+{
+    const char* name;
+    std::vector<std::pair<int, int>> notes; // sample position, velocity
+    std::vector<int> cuts;                  // expected retrigger positions, in order
+    bool triggerNextBlock;                  // a note past the end waits for the next block
+};
+
+class NoteSplitting : public ProcessorFixture, public ::testing::WithParamInterface<NoteCase>
+{
+};
+
+TEST_P (NoteSplitting, BlockIsRenderedInSegmentsStartingAtEachNoteOn)
+{
+    const auto& c = GetParam();
+    setParameter (processor, "loop", 0.0f); // one-shot: every trigger restarts the envelope
+    processor.prepareToPlay (rate, blockSize);
+    ReferenceEngine reference (processor);
+    const auto snapshot = defaultSnapshot (false);
+
+    TransportInfo transport;
+    transport.isPlaying = true;
+    transport.hasPpq = true;
+    transport.bpm = 120.0;
+
+    // Two blocks: the first carries the notes, the second shows a late trigger.
+    for (int block = 0; block < 2; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            for (auto [position, velocity] : c.notes)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), position);
+
+        auto actual = dcBuffer (2, blockSize);
+        auto expected = dcBuffer (2, blockSize);
+        transport.ppqPosition = block * blockSize * 120.0 / (rate * 60.0);
+        playHead.set (true, transport.ppqPosition, 120.0);
+        processor.processBlock (actual, midi);
+
+        int start = 0;
+        bool trigger = block == 1 && c.triggerNextBlock;
+        if (block == 0)
+            for (auto cut : c.cuts)
+            {
+                reference.render (expected, start, cut, transport, snapshot, trigger);
+                trigger = true;
+                start = cut;
+            }
+        reference.render (expected, start, blockSize, transport, snapshot, trigger);
+
+        SCOPED_TRACE (c.name);
+        expectBuffersIdentical (actual, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Processor, NoteSplitting,
+    ::testing::Values (
+        NoteCase { "none", {}, {}, false },
+        NoteCase { "at 200", { { 200, 100 } }, { 200 }, false },
+        NoteCase { "at 0", { { 0, 100 } }, { 0 }, false },
+        NoteCase { "two at one position", { { 300, 90 }, { 300, 20 } }, { 300 }, false },
+        NoteCase { "two positions", { { 100, 90 }, { 400, 20 } }, { 100, 400 }, false },
+        NoteCase { "velocity zero is a note-off", { { 250, 0 } }, {}, false },
+        NoteCase { "at the block end", { { blockSize, 100 } }, {}, true }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
+
+TEST_F (ProcessorFixture, NoteOffsAndControllersDoNotRetrigger)
+{
+    setParameter (processor, "loop", 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+    ReferenceEngine reference (processor);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 50);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 60);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 70);
+
+    auto actual = dcBuffer (2, blockSize);
+    auto expected = dcBuffer (2, blockSize);
+    playHead.set (true, 0.0, 120.0);
+    processor.processBlock (actual, midi);
+
+    TransportInfo t;
+    t.isPlaying = t.hasPpq = true;
+    reference.render (expected, 0, blockSize, t, defaultSnapshot (false), false);
+    expectBuffersIdentical (actual, expected);
+    EXPECT_EQ (midi.getNumEvents(), 3);
+}
+
+TEST_F (ProcessorFixture, OneShotWorkedExample)
+{
+    // Loop off, 120 bpm, 48 kHz, "1/4": one cycle is 24000 samples.
+    setParameter (processor, "loop", 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+
+    // Let the envelope run out first so the ramp has a distinct start value.
+    juce::MidiBuffer none;
+    for (int i = 0; i < 60; ++i)
+    {
+        auto b = dcBuffer (1, blockSize, 1.0f);
+        processor.processBlock (b, none);
+    }
+    const auto before = processor.engine.lanes[0].smooth2;
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 200);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    for (int i = 0; i < blockSize; ++i)
+        buffer.setSample (0, i, 1.0f);
+    processor.processBlock (buffer, midi);
+
+    // The ramp starts at sample 200 from the held value; before it, the held value.
+    EXPECT_NEAR (buffer.getSample (0, 199), before, 1.0e-6f);
+    EXPECT_FLOAT_EQ (processor.engine.lanes[0].rampFrom, before);
+    EXPECT_EQ (processor.engine.lanes[0].rampRemaining, 384 - 312);
+    EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), float (312.0 * 120.0 / (rate * 60.0)));
+
+    // After the cycle, every lane holds its last table entry (0.25 for Volume).
+    for (int i = 0; i < 60; ++i)
+    {
+        auto b = dcBuffer (1, blockSize, 1.0f);
+        processor.processBlock (b, none);
+        if (i == 59)
+            EXPECT_NEAR (b.getSample (0, blockSize - 1), 0.25f, 1.0e-6f);
+    }
+    EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), 1.0f);
+}
+
+TEST_F (ProcessorFixture, RetriggerFlipsTriggerOnceEachButNotWhilePreparing)
+{
+    setParameter (processor, "loop", 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+    ReferenceEngine reference (processor);
+    TransportInfo t;
+    t.isPlaying = t.hasPpq = true;
+    const auto snapshot = defaultSnapshot (false);
+    juce::MidiBuffer midi;
+
+    auto runBlock = [&] (bool expectTrigger) {
+        auto actual = dcBuffer (2, blockSize);
+        auto expected = dcBuffer (2, blockSize);
+        playHead.set (true, 0.0, 120.0);
+        processor.processBlock (actual, midi);
+        reference.render (expected, 0, blockSize, t, snapshot, expectTrigger);
+        expectBuffersIdentical (actual, expected);
+    };
+
+    runBlock (false);
+    setParameter (processor, "retrigger", 1.0f); // off -> on
+    runBlock (true);
+    runBlock (false);
+    setParameter (processor, "retrigger", 0.0f); // on -> off
+    runBlock (true);
+
+    // A flip made while preparing is absorbed.
+    setParameter (processor, "retrigger", 1.0f);
+    processor.prepareToPlay (rate, blockSize);
+    reference.engine.prepare (rate);
+    runBlock (false);
+}
+
+TEST (ProcessorTransport, WithoutPlayHeadRunsAt120BpmThenKeepsTheLastTempo)
+{
+    SorvelAudioProcessor p;
+    p.prepareToPlay (rate, blockSize);
+    juce::MidiBuffer midi;
+    auto b = dcBuffer (2, blockSize);
+    p.processBlock (b, midi);
+    // One block's free-running phase at 120 bpm.
+    EXPECT_FLOAT_EQ (p.engine.lanes[0].getDisplayPhase(), float (blockSize * 120.0 / (rate * 60.0)));
+
+    FakePlayHead head;
+    head.set (false, std::nullopt, 60.0);
+    p.setPlayHead (&head);
+    p.processBlock (b, midi);
+    head.set (false, std::nullopt, 0.0); // a tempo of 0 is ignored
+    p.processBlock (b, midi);
+    p.setPlayHead (nullptr);
+    p.processBlock (b, midi);
+
+    const double expected = blockSize * (120.0 + 60.0 + 60.0 + 60.0) / (rate * 60.0);
+    EXPECT_FLOAT_EQ (p.engine.lanes[0].getDisplayPhase(), float (expected - std::floor (expected)));
+}
+
+TEST (ProcessorChannels, OnlyTheBusChannelsAreProcessed)
+{
+    SorvelAudioProcessor p;
+    p.setShape (0, fallingRamp());
+    p.prepareToPlay (rate, blockSize);
+    juce::MidiBuffer midi;
+
+    auto mono = dcBuffer (1, blockSize);
+    p.processBlock (mono, midi);
+    EXPECT_LT (mono.getSample (0, blockSize - 1), 0.5f);
+
+    // A mono layout handed a two-channel buffer: channel 1 is not ours.
+    SorvelAudioProcessor q;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (q.setBusesLayout (layout));
+    q.prepareToPlay (rate, blockSize);
+    auto wide = dcBuffer (2, blockSize, 0.3f);
+    q.processBlock (wide, midi);
+    EXPECT_NE (wide.getSample (1, 10), 0.0f); // beyond the bus: left alone
+    EXPECT_NEAR (wide.getSample (0, 10), 0.3f, 1.0e-6f);
+}
+
+TEST (ProcessorShapes, SetShapeResamplesAndCountsEveryChange)
+{
+    SorvelAudioProcessor p;
+    const auto version = p.shapeVersion.load();
+    const auto shape = fallingRamp();
+    p.setShape (2, shape);
+    EXPECT_EQ (p.shapeVersion.load(), version + 1);
+    EXPECT_EQ (p.getShape (2), shape);
+    EXPECT_FLOAT_EQ (p.engine.tables[2].get (0), 1.0f);
+    EXPECT_FLOAT_EQ (p.engine.tables[2].get (4096), 0.25f);
+    EXPECT_FLOAT_EQ (p.engine.tables[2].get (2048), shape.evaluate (0.5f));
+
+    p.setShape (7, shape);
+    p.setShape (-1, shape);
+    EXPECT_EQ (p.shapeVersion.load(), version + 1);
+    EXPECT_EQ (p.getShape (5), makeDefaultShape());
+}
+
+TEST (ProcessorShapes, ShapeChangesFromAnotherThreadWhileAudioRuns)
+{
+    // Run under ThreadSanitizer in the sanitizer build: the editor's thread
+    // replaces shapes while the audio thread renders from the tables.
+    SorvelAudioProcessor p;
+    p.prepareToPlay (rate, blockSize);
+    std::atomic<bool> running { true };
+
+    std::thread editor ([&] {
+        int i = 0;
+        while (running.load())
+            p.setShape (i++ % 3, (i % 2) ? fallingRamp() : makePresetShape (i % 12));
+    });
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 17);
+    for (int block = 0; block < 400; ++block)
+    {
+        auto b = dcBuffer (2, blockSize);
+        p.processBlock (b, midi);
+        for (int i = 0; i < blockSize; i += 64)
+            ASSERT_TRUE (std::isfinite (b.getSample (0, i)));
+    }
+
+    running = false;
+    editor.join();
+}

@@ -1,0 +1,258 @@
+// Saving and restoring with the host's project, including damaged data.
+#include <gtest/gtest.h>
+
+#include "ShapePresets.h"
+#include "ShapeText.h"
+#include "SorvelAudioProcessor.h"
+
+namespace
+{
+void setParameter (SorvelAudioProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+juce::MemoryBlock saveState (SorvelAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (SorvelAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock wrap (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+// Everything a restore may change, for before/after comparisons.
+struct Snapshot
+{
+    explicit Snapshot (SorvelAudioProcessor& p)
+    {
+        for (auto* parameter : p.getParameters())
+            values.push_back (parameter->getValue());
+        for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        {
+            shapes.push_back (p.getShape (lane));
+            for (int j = 0; j < ShapeTable::size; ++j)
+                tables.push_back (p.engine.tables[(size_t) lane].get (j));
+        }
+        version = p.shapeVersion.load();
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return values == o.values && shapes == o.shapes && tables == o.tables && version == o.version;
+    }
+
+    std::vector<float> values;
+    std::vector<EnvelopeShape> shapes;
+    std::vector<float> tables;
+    int version = 0;
+};
+
+void editEverything (SorvelAudioProcessor& p)
+{
+    const std::pair<const char*, float> values[] = {
+        { "retrigger", 1.0f }, { "loop", 0.0f },  { "smooth", 12.5f },  { "division", 6.0f },
+        { "modifier", 2.0f },  { "mix", 37.0f },  { "volOn", 0.0f },    { "lpOn", 1.0f },
+        { "lpFreq", 2000.0f }, { "lpRes", 3.3f }, { "lpSlope", 0.0f },  { "hpOn", 1.0f },
+        { "hpFreq", 55.0f },   { "hpRes", 6.0f }, { "hpSlope", 0.0f },
+    };
+    for (auto [id, value] : values)
+        setParameter (p, id, value);
+
+    p.setShape (0, makePresetShape (3));
+    p.setShape (1, makePresetShape (6));
+    auto bent = makePresetShape (9);
+    bent.setPointCurve (0, 0.37f);
+    p.setShape (2, bent);
+}
+} // namespace
+
+TEST (State, RoundTripIntoFreshInstance)
+{
+    SorvelAudioProcessor source;
+    editEverything (source);
+    const auto block = saveState (source);
+
+    SorvelAudioProcessor target;
+    restore (target, block);
+
+    Snapshot a (source), b (target);
+    EXPECT_EQ (a.values, b.values);
+    EXPECT_EQ (a.shapes, b.shapes);
+    EXPECT_EQ (a.tables, b.tables);
+    EXPECT_EQ (target.shapeVersion.load(), 3);
+}
+
+TEST (State, FramingAndPropertiesOfAFreshInstance)
+{
+    SorvelAudioProcessor p;
+    const auto block = saveState (p);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t) length + 9, block.getSize());
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("SorvelState"));
+    const auto presetText = juce::String (toText (makePresetShape (0)));
+    for (auto* name : { "envVolume", "envLowPass", "envHighPass" })
+        EXPECT_EQ (xml->getStringAttribute (name), presetText) << name;
+}
+
+TEST (State, ParametersOnlyStateKeepsTheShapes)
+{
+    SorvelAudioProcessor source;
+    setParameter (source, "mix", 25.0f);
+    auto tree = source.valueTreeState.copyState();
+    const auto block = wrap (*tree.createXml());
+
+    SorvelAudioProcessor target;
+    target.setShape (1, makePresetShape (4));
+    const auto shapesBefore = Snapshot (target).shapes;
+    const auto versionBefore = target.shapeVersion.load();
+    restore (target, block);
+
+    EXPECT_EQ (Snapshot (target).shapes, shapesBefore);
+    EXPECT_EQ (target.shapeVersion.load(), versionBefore);
+    EXPECT_NEAR (target.valueTreeState.getRawParameterValue ("mix")->load(), 25.0f, 1.0e-4f);
+}
+
+TEST (State, RejectedLaneTextKeepsThatLaneOnly)
+{
+    SorvelAudioProcessor source;
+    editEverything (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (source).getData(), (int) saveState (source).getSize());
+    ASSERT_NE (xml, nullptr);
+
+    const char* rejected[] = { "", "0,0,0", "garbage" };
+    for (auto* text : rejected)
+    {
+        xml->setAttribute ("envLowPass", text);
+        SorvelAudioProcessor target;
+        target.setShape (1, makePresetShape (7));
+        const auto before = target.shapeVersion.load();
+        restore (target, wrap (*xml));
+
+        EXPECT_EQ (target.getShape (0), source.getShape (0)) << text;
+        EXPECT_EQ (target.getShape (1), makePresetShape (7)) << text;
+        EXPECT_EQ (target.getShape (2), source.getShape (2)) << text;
+        EXPECT_EQ (target.shapeVersion.load(), before + 2) << text;
+    }
+}
+
+TEST (State, ForeignOrDamagedBlocksChangeNothing)
+{
+    SorvelAudioProcessor source;
+    editEverything (source);
+    const auto good = saveState (source);
+
+    std::vector<juce::MemoryBlock> blocks;
+    blocks.emplace_back(); // empty
+    blocks.emplace_back ("VC2", 3);
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    blocks.push_back (badMagic);
+    blocks.push_back (wrap (juce::XmlElement ("OtherPluginState")));
+    auto lengthTooLarge = good;
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (lengthTooLarge.getData()) + 4) = 0x7fffffff;
+    blocks.push_back (lengthTooLarge);
+    const char garbageXml[] = "VC2!\x10\0\0\0<SorvelState <<>\0";
+    blocks.emplace_back (garbageXml, sizeof (garbageXml));
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        SorvelAudioProcessor target;
+        const Snapshot before (target);
+        restore (target, blocks[i]);
+        EXPECT_TRUE (Snapshot (target) == before) << "block " << i;
+    }
+}
+
+TEST (State, TruncatedAndCorruptedBlocksLeaveAConsistentProcessor)
+{
+    SorvelAudioProcessor source;
+    editEverything (source);
+    const auto good = saveState (source);
+    juce::Random random (7);
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        auto block = good;
+        if (trial % 3 == 0)
+        {
+            block.setSize ((size_t) random.nextInt ((int) good.getSize()));
+        }
+        else if (trial % 3 == 1)
+        {
+            for (int flips = 0; flips < 4; ++flips)
+                static_cast<char*> (block.getData())[random.nextInt ((int) block.getSize())] = (char) random.nextInt (256);
+        }
+        else
+        {
+            // Random bytes behind a valid magic and a plausible length.
+            block.setSize (8 + (size_t) random.nextInt (2000));
+            auto* bytes = static_cast<char*> (block.getData());
+            for (size_t i = 8; i < block.getSize(); ++i)
+                bytes[i] = (char) random.nextInt (256);
+            *reinterpret_cast<juce::uint32*> (bytes + 4) = juce::ByteOrder::swapIfBigEndian ((juce::uint32) block.getSize() - 8);
+        }
+
+        SorvelAudioProcessor target;
+        restore (target, block);
+
+        for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        {
+            const auto shape = target.getShape (lane);
+            ASSERT_GE (shape.getNumPoints(), 2);
+            ASSERT_EQ (shape.getPoint (0).x, 0.0f);
+            ASSERT_EQ (shape.getPoint (shape.getNumPoints() - 1).x, 1.0f);
+            for (int j = 0; j < ShapeTable::size; j += 512)
+                ASSERT_EQ (target.engine.tables[(size_t) lane].get (j), shape.evaluate (float (j) * 0.000244140625f));
+        }
+        for (auto* parameter : target.getParameters())
+        {
+            ASSERT_GE (parameter->getValue(), 0.0f);
+            ASSERT_LE (parameter->getValue(), 1.0f);
+        }
+    }
+}
+
+TEST (State, OutOfRangeAndNonNumericParameterValuesAreTamed)
+{
+    SorvelAudioProcessor source;
+    auto xml = source.valueTreeState.copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+        if (id == "mix")
+            child->setAttribute ("value", "1e9");
+        else if (id == "lpFreq")
+            child->setAttribute ("value", "-40");
+        else if (id == "smooth")
+            child->setAttribute ("value", "soft");
+    }
+
+    SorvelAudioProcessor target;
+    restore (target, wrap (*xml));
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("mix")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("lpFreq")->getValue(), 0.0f);
+    const auto smooth = target.valueTreeState.getRawParameterValue ("smooth")->load();
+    EXPECT_TRUE (smooth >= 0.0f && smooth <= 30.0f);
+}
