@@ -11,7 +11,12 @@ export CCACHE_MAXSIZE ?= 8G
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup configure build install demo test bench clean
+# Sanitizer builds compile the framework-free DSP tests and the in-process
+# plug-in tests; the module-level tests run in the main build only.
+SANITIZER_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
+SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_BUILD_BENCHMARKS=OFF
+
+.PHONY: setup configure build install demo test test-main test-asan test-tsan bench clean
 
 setup:
 	@bash $(ROOT)/scripts/setup.sh
@@ -28,11 +33,23 @@ install: build
 demo: install
 	@bash $(ROOT)/scripts/demo.sh $(BUILD)
 
-test: build
+test: test-main test-asan test-tsan
+
+test-main: build
 	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)
+
+test-asan: setup
+	@cmake -S $(ROOT) -B $(BUILD)-asan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-asan -j$(JOBS) --target $(SANITIZER_TARGETS)
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan '^(dsp|plugin)\.'
+
+test-tsan: setup
+	@cmake -S $(ROOT) -B $(BUILD)-tsan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-tsan -j$(JOBS) --target $(SANITIZER_TARGETS)
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan '^(dsp|plugin)\.'
 
 bench: build
 	@bash $(ROOT)/scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Runs every test of a build folder under a virtual X display.
+# Runs the tests of a build folder under a virtual X display.
+# Usage: run-tests.sh BUILD [ctest name regex]
 set -euo pipefail
 BUILD="${1:?build folder}"
+FILTER="${2:-}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$ROOT/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
+
+args=(--output-on-failure -j"$(nproc)" --timeout 900)
+[ -n "$FILTER" ] && args+=(-R "$FILTER")
+
+echo "== tests in $(basename "$BUILD")"
 cd "$BUILD"
-xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
-    ctest --output-on-failure -j"$(nproc)" --timeout 600
+xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" ctest "${args[@]}"
