@@ -1,0 +1,280 @@
+#include "EnvelopeEngine.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Linear interpolation in a table at scaled position x (0..4096). Positions at
+// or beyond the end read the last entry; negative or NaN positions the first.
+inline float lookup (const ShapeTable& table, float x) noexcept
+{
+    if (x >= (float) ShapeTable::lastIndex)
+        return table.get (ShapeTable::lastIndex);
+    if (! (x >= 0.0f))
+        return table.get (0);
+
+    const int k = (int) x;
+    const float a = table.get (k);
+    const float b = table.get (k + 1);
+    return a + (x - (float) k) * (b - a);
+}
+
+inline double clampUnit (double x) noexcept
+{
+    const double lower = x > 0.0 ? x : 0.0;
+    return lower < 1.0 ? lower : 1.0;
+}
+
+inline double effectiveCycle (double cycleBeats) noexcept
+{
+    return cycleBeats > EnvelopeEngine::shortestCycle ? cycleBeats : EnvelopeEngine::shortestCycle;
+}
+} // namespace
+
+int EnvelopeEngine::rampLengthFor (double rate) noexcept
+{
+    const long samples = std::lround (rate * rampSeconds);
+    return samples > 1 ? (int) samples : 1;
+}
+
+float EnvelopeEngine::smoothingCoefficient (float smoothMs, double rate) noexcept
+{
+    if (smoothMs > smoothingThresholdMs)
+        return (float) (1.0 - std::exp (-1.0 / ((double) smoothMs * 0.001 / smoothingDivisor * rate)));
+    return 1.0f;
+}
+
+void EnvelopeEngine::prepare (double rate) noexcept
+{
+    sampleRate = (rate > 0.0 && std::isfinite (rate)) ? rate : fallbackSampleRate;
+    rampLength = rampLengthFor (sampleRate);
+
+    currentMix = 1.0f;
+    phase = 0.0;
+    anchorPpq = 0.0;
+    expectedPpq = 0.0;
+    synced = false;
+    retriggerPending = false;
+    mixPrimed = false;
+
+    for (auto& lane : lanes)
+        lane.reset();
+
+    for (auto& filter : filters)
+        filter.reset();
+}
+
+void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
+                             const TransportInfo& transport, const ParameterSnapshot& parameters) noexcept
+{
+    int c = numChannels < maxChannels ? numChannels : maxChannels;
+    if (c < 0)
+        c = 0;
+
+    if (n < 1)
+        return;
+
+    const bool trig = retriggerPending;
+    retriggerPending = false;
+
+    // A NaN or infinite tempo would leave the clock non-finite for good.
+    const double bpm = (transport.bpm > lowestBpm && std::isfinite (transport.bpm)) ? transport.bpm : lowestBpm;
+    const double b = bpm / (sampleRate * 60.0);
+
+    // Clock.
+    bool restart = false;
+
+    if (parameters.loop && transport.isPlaying && transport.hasPpq && std::isfinite (transport.ppqPosition))
+    {
+        const double ppq = transport.ppqPosition;
+
+        if (! synced || std::abs (ppq - expectedPpq) > resyncTolerance)
+        {
+            anchorPpq = 0.0;
+            restart = true;
+        }
+
+        if (trig)
+        {
+            anchorPpq = ppq;
+            restart = true;
+        }
+
+        phase = ppq - anchorPpq;
+        expectedPpq = ppq + (double) n * b;
+        synced = true;
+    }
+    else
+    {
+        synced = false;
+
+        if (trig)
+        {
+            phase = 0.0;
+            restart = true;
+        }
+    }
+
+    // Change ramps.
+    for (int l = 0; l < numLanes; ++l)
+    {
+        auto& lane = lanes[(size_t) l];
+        const bool on = parameters.laneOn[(size_t) l];
+
+        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle)
+        {
+            lane.rampFrom = lane.lastValue;
+            lane.rampRemaining = rampLength;
+        }
+
+        lane.lastOn = on;
+        lane.lastCycle = parameters.cycleBeats;
+    }
+
+    const float a = smoothingCoefficient (parameters.smoothMs, sampleRate);
+
+    // Dry/Wet glide across this segment.
+    float target = parameters.mix > 0.0f ? parameters.mix : 0.0f;
+    target = target < 1.0f ? target : 1.0f;
+
+    if (! mixPrimed)
+    {
+        currentMix = target;
+        mixPrimed = true;
+    }
+
+    const float step = (target - currentMix) / (float) n;
+    const bool mixing = currentMix < 1.0f || target < 1.0f;
+
+    float laneValues[numLanes][chunkLength];
+    float dry[maxChannels][chunkLength];
+
+    for (int start = 0; start < n; start += chunkLength)
+    {
+        const int len = (n - start) < chunkLength ? (n - start) : chunkLength;
+        const double chunkPhase = (double) start * b + phase;
+
+        for (int l = 0; l < numLanes; ++l)
+            renderLane (l, parameters, chunkPhase, b, len, a, laneValues[l]);
+
+        if (mixing)
+            for (int k = 0; k < c; ++k)
+                std::memcpy (dry[k], channels[k] + start, sizeof (float) * (size_t) len);
+
+        applySweepFilter (0, parameters.laneOn[1], parameters, laneValues[1], channels, c, start, len);
+        applySweepFilter (1, parameters.laneOn[2], parameters, laneValues[2], channels, c, start, len);
+
+        for (int k = 0; k < c; ++k)
+        {
+            float* const x = channels[k] + start;
+            const float* const gain = laneValues[0];
+
+            for (int j = 0; j < len; ++j)
+                x[j] = x[j] * gain[j];
+
+            if (mixing)
+            {
+                const float* const d = dry[k];
+                float g = currentMix;
+
+                for (int j = 0; j < len; ++j)
+                {
+                    g = g + step;
+                    x[j] = (x[j] - d[j]) * g + d[j];
+                }
+            }
+        }
+
+        currentMix = currentMix + (float) len * step;
+    }
+
+    currentMix = target;
+    phase = phase + (double) n * b;
+
+    const double cycle = effectiveCycle (parameters.cycleBeats);
+
+    for (auto& lane : lanes)
+    {
+        const double q = phase / cycle;
+        const double shown = parameters.loop ? q - std::floor (q) : clampUnit (q);
+        lane.displayPhase.store ((float) shown, std::memory_order_relaxed);
+        lane.displayValue.store (lane.smooth2, std::memory_order_relaxed);
+    }
+}
+
+void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& parameters, double chunkPhase,
+                                 double b, int len, float a, float* out) noexcept
+{
+    auto& lane = lanes[(size_t) laneIndex];
+    const bool on = parameters.laneOn[(size_t) laneIndex];
+
+    // A switched-off lane that has settled at 1 stays exactly at 1: the loop
+    // below would reproduce the same values one by one.
+    if (! on && lane.rampRemaining <= 0 && lane.lastValue == 1.0f
+        && lane.smooth1 == 1.0f && lane.smooth2 == 1.0f)
+    {
+        for (int i = 0; i < len; ++i)
+            out[i] = 1.0f;
+        return;
+    }
+
+    const ShapeTable& table = tables[(size_t) laneIndex];
+    const double cycle = effectiveCycle (parameters.cycleBeats);
+    const bool loop = parameters.loop;
+    const float rampFrom = lane.rampFrom;
+    const float rampLen = (float) rampLength;
+
+    int remaining = lane.rampRemaining;
+    float v = lane.lastValue;
+    float s1 = lane.smooth1;
+    float s2 = lane.smooth2;
+
+    for (int i = 0; i < len; ++i)
+    {
+        if (on)
+        {
+            const double p = ((double) i * b + chunkPhase) / cycle;
+            const double x = loop ? p - std::floor (p) : clampUnit (p);
+            v = lookup (table, (float) x * tableScale);
+        }
+        else
+        {
+            v = 1.0f;
+        }
+
+        if (remaining > 0)
+        {
+            const float t = (float) remaining / rampLen;
+            const float w = 0.5f - 0.5f * std::cos ((1.0f - t) * rampPi);
+            --remaining;
+            v = rampFrom + (v - rampFrom) * w;
+        }
+
+        s1 = s1 + (v - s1) * a;
+        s2 = s2 + (s1 - s2) * a;
+        out[i] = s2;
+    }
+
+    lane.rampRemaining = remaining;
+    lane.lastValue = v;
+    lane.smooth1 = s1;
+    lane.smooth2 = s2;
+}
+
+void EnvelopeEngine::applySweepFilter (std::uint8_t filterIndex, bool laneOn, const ParameterSnapshot& parameters,
+                                       const float* envelopeValues, float* const* channels, int numChannels,
+                                       int startSample, int numSamples) noexcept
+{
+    if (filterIndex >= numFilters)
+        return;
+
+    if (filterIndex == 0)
+        filters[0].process (SweepFilter::Kind::lowPass, laneOn, parameters.lpFreq, parameters.lpRes,
+                            parameters.lpSlope24, envelopeValues, channels, numChannels,
+                            startSample, numSamples, sampleRate);
+    else
+        filters[1].process (SweepFilter::Kind::highPass, laneOn, parameters.hpFreq, parameters.hpRes,
+                            parameters.hpSlope24, envelopeValues, channels, numChannels,
+                            startSample, numSamples, sampleRate);
+}

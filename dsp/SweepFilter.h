@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// One envelope-swept resonant filter (Low Pass or High Pass): the per-channel
+// state of up to two trapezoidal state-variable sections plus the bypass flag.
+//
+// The cutoff follows the lane's envelope sample by sample along an
+// exponential law: from the base cutoff at envelope 0 towards the sweep end
+// (20 kHz for Low Pass, 20 Hz for High Pass) at the knee 0.95, then on to the
+// end point (0.49 x fs or 20 kHz, whichever is higher, for Low Pass; 2 Hz for
+// High Pass) at envelope 1. Every running cutoff is held to 2 Hz..0.49 x fs.
+// 12 dB/oct uses section 0 with the resonance as its Q; 24 dB/oct cascades
+// section 0 (fixed Q 0.5411961) and section 1 (resonance scaled so that
+// 0.7071068 gives the fourth-order Butterworth pair). All arithmetic is in
+// double precision; the audio is read and written as float, in place.
+struct SweepFilter
+{
+    enum class Kind : std::uint8_t
+    {
+        lowPass = 0,
+        highPass = 1
+    };
+
+    struct Section
+    {
+        double s1 = 0.0;    // first integrator (band-pass memory)
+        double s2 = 0.0;    // second integrator (low-pass memory)
+    };
+
+    using ChannelState = std::array<Section, 2>;
+
+    static constexpr int maxChannels = 2;
+    static constexpr float bypassThreshold = 0.9995f;
+    static constexpr double lowestBaseCutoff = 10.0;
+    static constexpr double ceilingFactor = 0.49;
+    static constexpr double lowestCutoff = 2.0;
+    static constexpr double lowestQ = 0.3;
+    static constexpr float kneeFloat = 0.95f;
+    static constexpr double knee = (double) kneeFloat;
+    static constexpr double firstSectionQ24 = 0.5411961;
+    static constexpr double secondSectionQScale = 1.306563;
+    static constexpr double butterworthQ = 0.7071068;
+    static constexpr double pi = 3.141592653589793;
+
+    // Values of one call that do not change from sample to sample.
+    struct Sweep
+    {
+        double sampleRate = 44100.0;
+        double ceiling = 0.0;     // highest cutoff, 0.49 x fs
+        double base = 0.0;        // cutoff at envelope 0
+        double lnToKnee = 0.0;    // ln (sweep end at the knee / base)
+        double lnToEnd = 0.0;     // ln (end point at envelope 1 / sweep end at the knee)
+    };
+
+    std::array<ChannelState, maxChannels> channels {};
+    bool active = false;
+
+    // Zero state on every channel and section, inactive.
+    void reset() noexcept;
+
+    static Sweep makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept;
+
+    // Cutoff in Hz for one envelope value (clamped to 0..1, NaN read as 0).
+    static double cutoffFor (const Sweep& sweep, float envelope) noexcept;
+
+    // Filters audio[c][start .. start + numSamples - 1] in place for
+    // c < min (numChannels, 2), one cutoff per envelope value. Bypasses (and
+    // clears the state once) when the lane is off and every envelope value
+    // has reached the bypass threshold.
+    void process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24,
+                  const float* envelopeValues, float* const* audio, int numChannels,
+                  int startSample, int numSamples, double sampleRate) noexcept;
+};
