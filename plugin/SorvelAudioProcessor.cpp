@@ -4,6 +4,7 @@
 #include "ParameterLayout.h"
 #include "ResampleTable.h"
 #include "ShapePresets.h"
+#include "ShapeText.h"
 
 namespace
 {
