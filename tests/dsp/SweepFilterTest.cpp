@@ -1,0 +1,444 @@
+// Sweep filters: the cutoff law, measured magnitude responses against the
+// analog prototypes, bypass rules, stability under audio-rate sweeps and
+// recovery from non-finite input.
+
+#include <gtest/gtest.h>
+
+#include "EnvelopeEngine.h"
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+using Kind = SweepFilter::Kind;
+constexpr double pi = 3.141592653589793;
+
+ParameterSnapshot filterParameters (float lpFreq, float lpRes, bool lp24, float hpFreq, float hpRes, bool hp24)
+{
+    ParameterSnapshot p;
+    p.lpFreq = lpFreq;
+    p.lpRes = lpRes;
+    p.lpSlope24 = lp24;
+    p.hpFreq = hpFreq;
+    p.hpRes = hpRes;
+    p.hpSlope24 = hp24;
+    return p;
+}
+
+// Runs one filter of the engine over a mono signal in 64-sample chunks with
+// the envelope given per sample.
+void runFilter (EnvelopeEngine& engine, std::uint8_t index, bool laneOn, const ParameterSnapshot& p,
+                std::vector<float>& signal, const std::vector<float>& envelope)
+{
+    float* ch[] = { signal.data() };
+    for (size_t start = 0; start < signal.size(); start += 64)
+    {
+        const int len = (int) std::min<size_t> (64, signal.size() - start);
+        engine.applySweepFilter (index, laneOn, p, envelope.data() + start, ch, 1, (int) start, len);
+    }
+}
+
+double magnitudeDb (const std::vector<float>& h, double freq, double fs)
+{
+    std::complex<double> sum = 0.0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += (double) h[n] * std::polar (1.0, -2.0 * pi * freq * (double) n / fs);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+// Squared magnitude of one analog second-order section at normalised
+// frequency w (cutoff = 1).
+double sectionPower (double w, double q, bool highPass)
+{
+    const double den = (1.0 - w * w) * (1.0 - w * w) + (w / q) * (w / q);
+    return (highPass ? w * w * w * w : 1.0) / den;
+}
+
+// The bilinear-transformed prototype: the analog response at the prewarped
+// frequency tan (pi f / fs) / tan (pi fc / fs).
+double prototypeDb (double freq, double fc, double fs, double res, bool slope24, bool highPass)
+{
+    const double w = std::tan (pi * freq / fs) / std::tan (pi * fc / fs);
+    const double q = std::max (res, 0.3);
+    double power = slope24 ? sectionPower (w, 0.5411961, highPass) * sectionPower (w, q * 1.306563 / 0.7071068, highPass)
+                           : sectionPower (w, q, highPass);
+    return 10.0 * std::log10 (power);
+}
+
+std::vector<float> impulseResponse (double fs, std::uint8_t index, const ParameterSnapshot& p, float envelope, size_t length)
+{
+    EnvelopeEngine engine;
+    engine.prepare (fs);
+    std::vector<float> h (length, 0.0f);
+    h[0] = 1.0f;
+    runFilter (engine, index, true, p, h, std::vector<float> (length, envelope));
+    return h;
+}
+
+// A straightforward transcription of the filter for one channel, used to
+// check the engine's arithmetic bit for bit.
+struct ReferenceFilter
+{
+    double s[2][2] = {};
+
+    float process (float in, float env, double fs, bool highPass, float cutoffParam, float res, bool slope24)
+    {
+        const double C = 0.49 * fs;
+        double B = cutoffParam > 10.0f ? (double) cutoffParam : 10.0;
+        if (B > C)
+            B = C;
+        const double Z = highPass ? 20.0 : 20000.0;
+        const double T = highPass ? 2.0 : std::max (C, 20000.0);
+        const double L1 = std::log (Z / B), L2 = std::log (T / Z);
+        const double Q = res > 0.3f ? (double) res : 0.3;
+        const double E = 0.949999988079071;
+
+        float e = env > 0.0f ? env : 0.0f;
+        e = std::min (e, 1.0f);
+        double y = e * L1;
+        if (e > 0.95f)
+            y = e * L1 + ((e - E) / (1.0 - E)) * L2;
+        double f = B * std::exp (y);
+        if (! (f > 2.0))
+            f = 2.0;
+        f = std::min (f, C);
+        const double g = std::tan (f * 3.141592653589793 / fs);
+
+        auto section = [&] (int idx, double u, double k) {
+            const double a1 = 1.0 / ((k + g) * g + 1.0), a2 = g * a1, a3 = g * a2;
+            const double d = u - s[idx][1];
+            const double bp = a1 * s[idx][0] + a2 * d;
+            const double lp = s[idx][1] + a2 * s[idx][0] + a3 * d;
+            s[idx][0] = 2.0 * bp - s[idx][0];
+            s[idx][1] = 2.0 * lp - s[idx][1];
+            const double hp = u - k * bp - lp;
+            return highPass ? hp : lp;
+        };
+        if (! slope24)
+            return (float) section (0, in, 1.0 / Q);
+        const double first = section (0, in, 1.0 / 0.5411961);
+        return (float) section (1, first, 1.0 / ((Q * 1.306563) / 0.7071068));
+    }
+};
+} // namespace
+
+// ------------------------------------------------------------- cutoff law
+
+TEST (SweepFilterCutoff, TableAt48kHz)
+{
+    const auto lp = SweepFilter::makeSweep (Kind::lowPass, 120.0f, 48000.0);
+    const auto hp = SweepFilter::makeSweep (Kind::highPass, 800.0f, 48000.0);
+    const struct { float e; double lowPass, highPass; } rows[] = {
+        { 0.0f, 120.00, 800.00 }, { 0.25f, 431.16, 318.11 }, { 0.5f, 1549.19, 126.49 },
+        { 0.75f, 5566.32, 50.30 }, { 0.95f, 15485.94, 24.05 }, { 0.975f, 19084.80, 6.94 },
+        { 1.0f, 23520.00, 2.00 },
+    };
+    for (const auto& r : rows)
+    {
+        EXPECT_NEAR (SweepFilter::cutoffFor (lp, r.e), r.lowPass, 0.005) << r.e;
+        EXPECT_NEAR (SweepFilter::cutoffFor (hp, r.e), r.highPass, 0.005) << r.e;
+    }
+}
+
+TEST (SweepFilterCutoff, EndsCeilingsAndClamps)
+{
+    const struct { double fs; double ceiling; } rates[] = {
+        { 44100.0, 21609.0 }, { 48000.0, 23520.0 }, { 96000.0, 47040.0 }, { 32000.0, 15680.0 },
+    };
+    for (const auto& r : rates)
+    {
+        const auto lp = SweepFilter::makeSweep (Kind::lowPass, 120.0f, r.fs);
+        EXPECT_NEAR (SweepFilter::cutoffFor (lp, 1.0f), r.ceiling, 1e-9) << r.fs;
+        EXPECT_NEAR (SweepFilter::cutoffFor (lp, 7.0f), r.ceiling, 1e-9) << "clamped to 1";
+        EXPECT_NEAR (SweepFilter::cutoffFor (lp, -1.0f), 120.0, 1e-9) << "clamped to 0";
+        EXPECT_NEAR (SweepFilter::cutoffFor (lp, std::nanf ("")), 120.0, 1e-9) << "NaN reads as 0";
+    }
+    // At 32 kHz the ceiling is reached before envelope 1.
+    const auto lp32 = SweepFilter::makeSweep (Kind::lowPass, 120.0f, 32000.0);
+    EXPECT_LT (SweepFilter::cutoffFor (lp32, 0.95f), 15680.0);
+    EXPECT_EQ (SweepFilter::cutoffFor (lp32, 0.97f), 15680.0);
+
+    // Base cutoff limited to 10 Hz .. 0.49 fs.
+    EXPECT_NEAR (SweepFilter::cutoffFor (SweepFilter::makeSweep (Kind::lowPass, 3.0f, 48000.0), 0.0f), 10.0, 1e-9);
+    EXPECT_NEAR (SweepFilter::cutoffFor (SweepFilter::makeSweep (Kind::highPass, 30000.0f, 48000.0), 0.0f), 23520.0, 1e-9);
+}
+
+TEST (SweepFilterCutoff, KneeIsContinuous)
+{
+    for (const auto kind : { Kind::lowPass, Kind::highPass })
+        for (const float base : { 20.0f, 120.0f, 800.0f, 5000.0f })
+        {
+            const auto sweep = SweepFilter::makeSweep (kind, base, 48000.0);
+            const double atKnee = SweepFilter::cutoffFor (sweep, 0.95f);
+            const double kneeEnd = kind == Kind::lowPass ? 20000.0 : 20.0;
+            EXPECT_NEAR (atKnee, base * std::pow (kneeEnd / base, (double) 0.95f), atKnee * 1e-12);
+            const double above = SweepFilter::cutoffFor (sweep, std::nextafter (0.95f, 1.0f));
+            EXPECT_NEAR (above / atKnee, 1.0, 1e-5) << base;
+        }
+}
+
+TEST (SweepFilterCutoff, HighPassAt20HzHoldsThenFallsTo2Hz)
+{
+    const auto hp = SweepFilter::makeSweep (Kind::highPass, 20.0f, 48000.0);
+    for (float e = 0.0f; e <= 0.95f; e += 0.05f)
+        EXPECT_NEAR (SweepFilter::cutoffFor (hp, e), 20.0, 1e-9) << e;
+    EXPECT_NEAR (SweepFilter::cutoffFor (hp, 0.975f), 20.0 * std::sqrt (0.1), 0.01);
+    EXPECT_NEAR (SweepFilter::cutoffFor (hp, 1.0f), 2.0, 1e-9);
+}
+
+// ------------------------------------------------------ magnitude responses
+
+// Impulse responses with the envelope held at 0 (cutoff = the parameter),
+// compared with the prewarped analog prototypes within 0.05 dB.
+TEST (SweepFilterResponse, MatchesButterworthAndResonantPrototypes)
+{
+    struct Case { Kind kind; bool slope24; float res; double fc; double fs; };
+    const Case cases[] = {
+        { Kind::lowPass, false, 0.7071068f, 1000.0, 48000.0 },
+        { Kind::lowPass, true, 0.7071068f, 1000.0, 48000.0 },
+        { Kind::highPass, false, 0.7071068f, 1000.0, 48000.0 },
+        { Kind::highPass, true, 0.7071068f, 1000.0, 48000.0 },
+        { Kind::lowPass, false, 4.0f, 2000.0, 44100.0 },
+        { Kind::lowPass, true, 4.0f, 500.0, 96000.0 },
+        { Kind::highPass, false, 4.0f, 3000.0, 48000.0 },
+        { Kind::highPass, true, 8.0f, 800.0, 44100.0 },
+        { Kind::lowPass, false, 0.1f, 1000.0, 48000.0 }, // Q held at 0.3
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.kind == Kind::lowPass ? "LP " : "HP ") << (c.slope24 ? 24 : 12)
+                                         << " dB res " << c.res << " fc " << c.fc << " fs " << c.fs);
+        const bool hp = c.kind == Kind::highPass;
+        const auto p = filterParameters ((float) c.fc, c.res, c.slope24, (float) c.fc, c.res, c.slope24);
+        const auto h = impulseResponse (c.fs, hp ? 1 : 0, p, 0.0f, 16384);
+
+        for (const double ratio : { 0.125, 0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0, 8.0 })
+        {
+            const double f = c.fc * ratio;
+            EXPECT_NEAR (magnitudeDb (h, f, c.fs), prototypeDb (f, c.fc, c.fs, c.res, c.slope24, hp), 0.05) << ratio;
+        }
+    }
+}
+
+TEST (SweepFilterResponse, ButterworthCornerAndSlopes)
+{
+    // Cutoffs low (LP) or high (HP) enough that the octave measured lies far
+    // from Nyquist, where the bilinear frequency warping would steepen it.
+    const double fs = 48000.0;
+    for (const bool slope24 : { false, true })
+        for (const auto kind : { Kind::lowPass, Kind::highPass })
+        {
+            const bool hp = kind == Kind::highPass;
+            const double fc = hp ? 1000.0 : 100.0;
+            SCOPED_TRACE (testing::Message() << (hp ? "HP " : "LP ") << (slope24 ? 24 : 12));
+            const auto p = filterParameters ((float) fc, 0.7071068f, slope24, (float) fc, 0.7071068f, slope24);
+            const auto h = impulseResponse (fs, hp ? 1 : 0, p, 0.0f, 32768);
+            const double perOctave = slope24 ? -24.0 : -12.0;
+
+            EXPECT_NEAR (magnitudeDb (h, fc, fs), -3.01, 0.02);
+            // Far into the stop band, one octave apart: 8x..16x above for LP, 1/8..1/16 below for HP.
+            const double octave = hp ? magnitudeDb (h, fc / 16.0, fs) - magnitudeDb (h, fc / 8.0, fs)
+                                     : magnitudeDb (h, fc * 16.0, fs) - magnitudeDb (h, fc * 8.0, fs);
+            EXPECT_NEAR (octave, perOctave, 0.3);
+            // Flat pass band.
+            EXPECT_NEAR (magnitudeDb (h, hp ? fc * 16.0 : fc / 16.0, fs), 0.0, 0.05);
+        }
+}
+
+TEST (SweepFilterResponse, ResonanceRaisesAPeakNearTheCutoff)
+{
+    const double fs = 48000.0, fc = 1000.0;
+    for (const bool slope24 : { false, true })
+        for (const auto kind : { Kind::lowPass, Kind::highPass })
+        {
+            const bool hp = kind == Kind::highPass;
+            double previousPeak = -100.0;
+            for (const float res : { 0.7071068f, 2.0f, 6.0f })
+            {
+                const auto p = filterParameters ((float) fc, res, slope24, (float) fc, res, slope24);
+                const auto h = impulseResponse (fs, hp ? 1 : 0, p, 0.0f, 4096);
+                double peak = -100.0, peakFreq = 0.0;
+                for (double f = 0.5 * fc; f <= 2.0 * fc; f += 10.0)
+                {
+                    const double db = magnitudeDb (h, f, fs);
+                    if (db > peak)
+                    {
+                        peak = db;
+                        peakFreq = f;
+                    }
+                }
+                EXPECT_GT (peak, previousPeak + 3.0) << res;
+                if (res > 1.0f)
+                {
+                    EXPECT_NEAR (peakFreq, fc, 0.1 * fc) << res;
+                    EXPECT_NEAR (peak, 20.0 * std::log10 ((double) res), 0.5) << res;
+                }
+                previousPeak = peak;
+            }
+        }
+}
+
+// --------------------------------------------------------------- bypass
+
+TEST (SweepFilterBypass, OffLaneAtFullyOpenLeavesAudioUntouchedAndClearsState)
+{
+    EnvelopeEngine engine;
+    engine.prepare (48000.0);
+    const ParameterSnapshot p;
+    for (std::uint8_t index : { 0, 1 })
+    {
+        std::vector<float> x (64);
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = std::sin (0.37f * (float) j);
+        std::vector<float> running = x;
+        runFilter (engine, index, false, p, running, std::vector<float> (64, 0.5f)); // below the threshold: runs
+        EXPECT_TRUE (engine.filters[index].active);
+        EXPECT_NE (running, x);
+
+        std::vector<float> env (64, 1.0f);
+        env[10] = 0.9995f;
+        env[20] = std::nanf ("");
+        std::vector<float> bypassed = x;
+        runFilter (engine, index, false, p, bypassed, env);
+        EXPECT_EQ (std::memcmp (bypassed.data(), x.data(), x.size() * sizeof (float)), 0);
+        EXPECT_FALSE (engine.filters[index].active);
+        for (const auto& channel : engine.filters[index].channels)
+            for (const auto& section : channel)
+            {
+                EXPECT_EQ (section.s1, 0.0);
+                EXPECT_EQ (section.s2, 0.0);
+            }
+
+        env[30] = 0.9994f; // one value below the threshold keeps it running
+        std::vector<float> again = x;
+        runFilter (engine, index, false, p, again, env);
+        EXPECT_TRUE (engine.filters[index].active);
+        EXPECT_NE (again, x);
+    }
+}
+
+TEST (SweepFilterBypass, NaNEnvelopeReadsAsZero)
+{
+    for (std::uint8_t index : { 0, 1 })
+    {
+        const ParameterSnapshot p;
+        std::vector<float> x (256);
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = std::sin (0.11f * (float) j);
+
+        EnvelopeEngine a, b;
+        a.prepare (48000.0);
+        b.prepare (48000.0);
+        std::vector<float> withNaN = x, withZero = x;
+        runFilter (a, index, true, p, withNaN, std::vector<float> (256, std::nanf ("")));
+        runFilter (b, index, true, p, withZero, std::vector<float> (256, 0.0f));
+        EXPECT_EQ (withNaN, withZero);
+    }
+}
+
+TEST (SweepFilterBypass, OnLaneAtEnvelopeOneStillFilters)
+{
+    const double fs = 48000.0;
+    for (const bool slope24 : { false, true })
+    {
+        const auto p = filterParameters (120.0f, 0.7071068f, slope24, 800.0f, 0.7071068f, slope24);
+
+        const auto lp = impulseResponse (fs, 0, p, 1.0f, 4096);
+        for (const double f : { 1000.0, 15000.0, 22000.0 })
+            EXPECT_NEAR (magnitudeDb (lp, f, fs), prototypeDb (f, 0.49 * fs, fs, 0.7071068, slope24, false), 0.05) << f;
+
+        const auto hp = impulseResponse (fs, 1, p, 1.0f, 10 * 48000);
+        EXPECT_NEAR (magnitudeDb (hp, 2.0, fs), -3.01, 0.05);
+        for (const double f : { 0.5, 1.0, 4.0, 20.0 })
+            EXPECT_NEAR (magnitudeDb (hp, f, fs), prototypeDb (f, 2.0, fs, 0.7071068, slope24, true), 0.05) << f;
+    }
+}
+
+// ------------------------------------------------------------ arithmetic
+
+// A swept envelope, every slope and kind, stereo: each channel equals a plain
+// transcription of the filter equations bit for bit, and a mono call equals
+// channel 0 of the stereo one.
+TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceBitForBit)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const double fs : { 44100.0, 96000.0 })
+        for (const bool slope24 : { false, true })
+            for (std::uint8_t index : { 0, 1 })
+            {
+                SCOPED_TRACE (testing::Message() << fs << " " << slope24 << " " << (int) index);
+                const auto p = filterParameters (150.0f, 2.5f, slope24, 900.0f, 1.7f, slope24);
+                const size_t n = 5000;
+                std::vector<float> env (n), left (n), right (n);
+                for (size_t j = 0; j < n; ++j)
+                {
+                    env[j] = 0.5f + 0.6f * std::sin (0.003f * (float) j); // beyond both ends too
+                    left[j] = noise (rng);
+                    right[j] = 0.5f * noise (rng);
+                }
+                std::vector<float> mono = left;
+
+                EnvelopeEngine engine, monoEngine;
+                engine.prepare (fs);
+                monoEngine.prepare (fs);
+                float* ch[] = { left.data(), right.data() };
+                std::vector<float> inL = left, inR = right;
+                for (size_t start = 0; start < n; start += 64)
+                {
+                    const int len = (int) std::min<size_t> (64, n - start);
+                    engine.applySweepFilter (index, true, p, env.data() + start, ch, 2, (int) start, len);
+                }
+                runFilter (monoEngine, index, true, p, mono, env);
+
+                ReferenceFilter refL, refR;
+                const bool hp = index == 1;
+                for (size_t j = 0; j < n; ++j)
+                {
+                    const float expectedL = refL.process (inL[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
+                    const float expectedR = refR.process (inR[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
+                    ASSERT_EQ (left[j], expectedL) << j;
+                    ASSERT_EQ (right[j], expectedR) << j;
+                }
+                EXPECT_EQ (mono, left);
+                for (const auto& section : monoEngine.filters[index].channels[1])
+                    EXPECT_EQ (section.s1 + section.s2, 0.0);
+            }
+}
+
+// ------------------------------------------------------------- stability
+
+TEST (SweepFilterStability, AudioRateSweepAtHighResonanceStaysBounded)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+        for (const bool slope24 : { false, true })
+            for (std::uint8_t index : { 0, 1 })
+            {
+                SCOPED_TRACE (testing::Message() << fs << " " << slope24 << " " << (int) index);
+                const auto p = filterParameters (60.0f, 8.0f, slope24, 2000.0f, 8.0f, slope24);
+                const size_t n = (size_t) (5.0 * fs);
+                std::vector<float> env (n), x (n);
+                for (size_t j = 0; j < n; ++j)
+                {
+                    const double t = (double) j / fs;
+                    env[j] = (float) (0.5 + 0.5 * std::sin (2.0 * pi * (j < n / 2 ? 2500.0 : 37.0) * t));
+                    x[j] = j % 9000 < 4500 ? noise (rng) : (float) std::sin (2.0 * pi * 440.0 * t);
+                }
+                EnvelopeEngine engine;
+                engine.prepare (fs);
+                runFilter (engine, index, true, p, x, env);
+                float peak = 0.0f;
+                for (float v : x)
+                {
+                    ASSERT_TRUE (std::isfinite (v));
+                    peak = std::max (peak, std::abs (v));
+                }
+                EXPECT_LT (peak, 100.0f);
+            }
+}
