@@ -201,12 +201,14 @@ TEST_P (NoteSplitting, BlockIsRenderedInSegmentsStartingAtEachNoteOn)
         int start = 0;
         bool trigger = block == 1 && c.triggerNextBlock;
         if (block == 0)
+        {
             for (auto cut : c.cuts)
             {
                 reference.render (expected, start, cut, transport, snapshot, trigger);
                 trigger = true;
                 start = cut;
             }
+        }
         reference.render (expected, start, blockSize, transport, snapshot, trigger);
 
         SCOPED_TRACE (c.name);
@@ -398,7 +400,10 @@ TEST (ProcessorShapes, ShapeChangesFromAnotherThreadWhileAudioRuns)
     std::thread editor ([&] {
         int i = 0;
         while (running.load())
-            p.setShape (i++ % 3, (i % 2) ? fallingRamp() : makePresetShape (i % 12));
+        {
+            p.setShape (i % 3, (i % 2) ? fallingRamp() : makePresetShape (i % 12));
+            ++i;
+        }
     });
 
     juce::MidiBuffer midi;
