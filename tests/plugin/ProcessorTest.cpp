@@ -281,13 +281,13 @@ TEST_F (ProcessorFixture, OneShotWorkedExample)
     EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), float (312.0 * 120.0 / (rate * 60.0)));
 
     // After the cycle, every lane holds its last table entry (0.25 for Volume).
+    auto held = dcBuffer (1, blockSize, 1.0f);
     for (int i = 0; i < 60; ++i)
     {
-        auto b = dcBuffer (1, blockSize, 1.0f);
-        processor.processBlock (b, none);
-        if (i == 59)
-            EXPECT_NEAR (b.getSample (0, blockSize - 1), 0.25f, 1.0e-6f);
+        held = dcBuffer (1, blockSize, 1.0f);
+        processor.processBlock (held, none);
     }
+    EXPECT_NEAR (held.getSample (0, blockSize - 1), 0.25f, 1.0e-6f);
     EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), 1.0f);
 }
 
