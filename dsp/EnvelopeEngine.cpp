@@ -219,9 +219,38 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
         return;
     }
 
-    const ShapeTable& table = tables[(size_t) laneIndex];
-    const double cycle = effectiveCycle (parameters.cycleBeats);
-    const bool loop = parameters.loop;
+    // Table values first (independent from sample to sample), then the ramp
+    // and the smoother, whose recursion is the lane's critical path.
+    float raw[chunkLength];
+
+    if (on)
+    {
+        const ShapeTable& table = tables[(size_t) laneIndex];
+        const double cycle = effectiveCycle (parameters.cycleBeats);
+
+        if (parameters.loop)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                const double p = ((double) i * b + chunkPhase) / cycle;
+                raw[i] = lookup (table, (float) (p - std::floor (p)) * tableScale);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                const double p = ((double) i * b + chunkPhase) / cycle;
+                raw[i] = lookup (table, (float) clampUnit (p) * tableScale);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < len; ++i)
+            raw[i] = 1.0f;
+    }
+
     const float rampFrom = lane.rampFrom;
     const float rampLen = (float) rampLength;
 
@@ -229,28 +258,22 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
     float v = lane.lastValue;
     float s1 = lane.smooth1;
     float s2 = lane.smooth2;
+    int i = 0;
 
-    for (int i = 0; i < len; ++i)
+    for (; i < len && remaining > 0; ++i)
     {
-        if (on)
-        {
-            const double p = ((double) i * b + chunkPhase) / cycle;
-            const double x = loop ? p - std::floor (p) : clampUnit (p);
-            v = lookup (table, (float) x * tableScale);
-        }
-        else
-        {
-            v = 1.0f;
-        }
+        const float t = (float) remaining / rampLen;
+        const float w = 0.5f - 0.5f * std::cos ((1.0f - t) * rampPi);
+        --remaining;
+        v = rampFrom + (raw[i] - rampFrom) * w;
+        s1 = s1 + (v - s1) * a;
+        s2 = s2 + (s1 - s2) * a;
+        out[i] = s2;
+    }
 
-        if (remaining > 0)
-        {
-            const float t = (float) remaining / rampLen;
-            const float w = 0.5f - 0.5f * std::cos ((1.0f - t) * rampPi);
-            --remaining;
-            v = rampFrom + (v - rampFrom) * w;
-        }
-
+    for (; i < len; ++i)
+    {
+        v = raw[i];
         s1 = s1 + (v - s1) * a;
         s2 = s2 + (s1 - s2) * a;
         out[i] = s2;

@@ -111,36 +111,66 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     const double k1 = 1.0 / firstSectionQ24;
     const double k2 = 1.0 / ((q * secondSectionQScale) / butterworthQ);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Coefficients for the whole call first: exp and tan do not depend on the
+    // filter state, so they stay off the integrators' critical path. A value
+    // equal to its predecessor gives the same cutoff, so it reuses it.
+    constexpr int maxSamples = 64;
+    Coefficients first[maxSamples];
+    Coefficients second[maxSamples];
+
+    for (int done = 0; done < numSamples; done += maxSamples)
     {
-        const double f = cutoffFor (sweep, envelopeValues[i]);
-        const double g = std::tan (f * pi / sweep.sampleRate);
-        const int n = startSample + i;
+        const int len = (numSamples - done) < maxSamples ? (numSamples - done) : maxSamples;
+        const float* const env = envelopeValues + done;
+
+        for (int i = 0; i < len; ++i)
+        {
+            if (i > 0 && env[i] == env[i - 1])
+            {
+                first[i] = first[i - 1];
+                second[i] = second[i - 1];
+                continue;
+            }
+
+            const double f = cutoffFor (sweep, env[i]);
+            const double g = std::tan (f * pi / sweep.sampleRate);
+
+            if (slope24)
+            {
+                first[i] = coefficientsFor (g, k1);
+                second[i] = coefficientsFor (g, k2);
+            }
+            else
+            {
+                first[i] = coefficientsFor (g, k12);
+            }
+        }
+
+        const int offset = startSample + done;
 
         if (! slope24)
         {
-            const Coefficients c = coefficientsFor (g, k12);
-
-            for (int ch = 0; ch < numCh; ++ch)
-            {
-                double hp;
-                const double lp = tick (channels[(size_t) ch][0], c, (double) audio[ch][n], hp);
-                audio[ch][n] = (float) (highPass ? hp : lp);
-            }
+            for (int i = 0; i < len; ++i)
+                for (int ch = 0; ch < numCh; ++ch)
+                {
+                    float& sample = audio[ch][offset + i];
+                    double hp;
+                    const double lp = tick (channels[(size_t) ch][0], first[i], (double) sample, hp);
+                    sample = (float) (highPass ? hp : lp);
+                }
         }
         else
         {
-            const Coefficients c1 = coefficientsFor (g, k1);
-            const Coefficients c2 = coefficientsFor (g, k2);
-
-            for (int ch = 0; ch < numCh; ++ch)
-            {
-                auto& state = channels[(size_t) ch];
-                double hp0, hp1;
-                const double lp0 = tick (state[0], c1, (double) audio[ch][n], hp0);
-                const double lp1 = tick (state[1], c2, highPass ? hp0 : lp0, hp1);
-                audio[ch][n] = (float) (highPass ? hp1 : lp1);
-            }
+            for (int i = 0; i < len; ++i)
+                for (int ch = 0; ch < numCh; ++ch)
+                {
+                    auto& state = channels[(size_t) ch];
+                    float& sample = audio[ch][offset + i];
+                    double hp0, hp1;
+                    const double lp0 = tick (state[0], first[i], (double) sample, hp0);
+                    const double lp1 = tick (state[1], second[i], highPass ? hp0 : lp0, hp1);
+                    sample = (float) (highPass ? hp1 : lp1);
+                }
         }
     }
 
