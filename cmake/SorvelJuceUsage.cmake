@@ -6,4 +6,8 @@ function(sorvel_export_juce_usage target)
         $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target} INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    # Debian's framework package builds against the system image libraries.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()
