@@ -612,12 +612,15 @@ TEST (EnvelopeEngineConcurrency, TableWritesAndDisplayReadsDuringRender)
             for (int j = 0; j < tableSize; ++j)
                 engine.tables[(size_t) (round % 3)].set (j, (float) ((j + round) % 7) / 7.0f);
     });
+    std::atomic<int> outOfRange { 0 };
     std::thread reader ([&] {
-        float sum = 0.0f;
         while (! done.load())
             for (const auto& lane : engine.lanes)
-                sum += lane.getDisplayPhase() + lane.getDisplayValue();
-        EXPECT_TRUE (std::isfinite (sum) || true);
+            {
+                const float phase = lane.getDisplayPhase(), value = lane.getDisplayValue();
+                if (! (phase >= 0.0f && phase <= 1.0f && value >= 0.0f && value <= 1.0f))
+                    ++outOfRange;
+            }
     });
 
     std::vector<float> l (512, 0.5f), r (512, -0.5f);
@@ -627,6 +630,7 @@ TEST (EnvelopeEngineConcurrency, TableWritesAndDisplayReadsDuringRender)
     done = true;
     writer.join();
     reader.join();
+    EXPECT_EQ (outOfRange.load(), 0);
     for (const auto& lane : engine.lanes)
     {
         EXPECT_GE (lane.getDisplayValue(), 0.0f);
