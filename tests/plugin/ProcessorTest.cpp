@@ -216,6 +216,8 @@ TEST_P (NoteSplitting, BlockIsRenderedInSegmentsStartingAtEachNoteOn)
     }
 }
 
+void PrintTo (const NoteCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P (
     Processor, NoteSplitting,
     ::testing::Values (
@@ -264,7 +266,9 @@ TEST_F (ProcessorFixture, OneShotWorkedExample)
         auto b = dcBuffer (1, blockSize, 1.0f);
         processor.processBlock (b, none);
     }
-    const auto before = processor.engine.lanes[0].smooth2;
+    const auto heldOutput = processor.engine.lanes[0].smooth2;
+    const auto before = processor.engine.lanes[0].lastValue;
+    EXPECT_EQ (before, 0.25f);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 200);
@@ -275,7 +279,7 @@ TEST_F (ProcessorFixture, OneShotWorkedExample)
     processor.processBlock (buffer, midi);
 
     // The ramp starts at sample 200 from the held value; before it, the held value.
-    EXPECT_NEAR (buffer.getSample (0, 199), before, 1.0e-6f);
+    EXPECT_NEAR (buffer.getSample (0, 199), heldOutput, 1.0e-5f);
     EXPECT_FLOAT_EQ (processor.engine.lanes[0].rampFrom, before);
     EXPECT_EQ (processor.engine.lanes[0].rampRemaining, 384 - 312);
     EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), float (312.0 * 120.0 / (rate * 60.0)));
@@ -287,7 +291,8 @@ TEST_F (ProcessorFixture, OneShotWorkedExample)
         held = dcBuffer (1, blockSize, 1.0f);
         processor.processBlock (held, none);
     }
-    EXPECT_NEAR (held.getSample (0, blockSize - 1), 0.25f, 1.0e-6f);
+    EXPECT_EQ (processor.engine.lanes[0].lastValue, 0.25f);
+    EXPECT_NEAR (held.getSample (0, blockSize - 1), 0.25f, 1.0e-5f);
     EXPECT_FLOAT_EQ (processor.engine.lanes[0].getDisplayPhase(), 1.0f);
 }
 

@@ -168,9 +168,6 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
     static_cast<char*> (badMagic.getData())[0] = 'X';
     blocks.push_back (badMagic);
     blocks.push_back (wrap (juce::XmlElement ("OtherPluginState")));
-    auto lengthTooLarge = good;
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (lengthTooLarge.getData()) + 4) = 0x7fffffff;
-    blocks.push_back (lengthTooLarge);
     const char garbageXml[] = "VC2!\x10\0\0\0<SorvelState <<>\0";
     blocks.emplace_back (garbageXml, sizeof (garbageXml));
 
@@ -181,6 +178,19 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
         restore (target, blocks[i]);
         EXPECT_TRUE (Snapshot (target) == before) << "block " << i;
     }
+}
+
+TEST (State, OverstatedLengthReadsTheTextThatIsThere)
+{
+    SorvelAudioProcessor source;
+    editEverything (source);
+    auto block = saveState (source);
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (block.getData()) + 4) = 0x7fffffff;
+
+    SorvelAudioProcessor target;
+    restore (target, block);
+    EXPECT_EQ (Snapshot (target).shapes, Snapshot (source).shapes);
+    EXPECT_EQ (Snapshot (target).values, Snapshot (source).values);
 }
 
 TEST (State, TruncatedAndCorruptedBlocksLeaveAConsistentProcessor)
