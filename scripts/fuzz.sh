@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
+# while on a scratch copy of its seed corpus.  Usage: fuzz.sh [seconds]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_EACH="${1:-60}"
+BUILD="$ROOT/build-fuzz"
+bash "$ROOT/scripts/setup.sh"
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/sorvel/ccache}"
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSORVEL_FUZZ=ON -DSORVEL_SANITIZE=fuzzer -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target sorvel_fuzz_shape_text sorvel_fuzz_state
+for target in shape_text state; do
+    work="$(mktemp -d)"
+    cp "$ROOT/tests/fuzz/corpus/$target/"* "$work/"
+    echo "== fuzzing $target for ${SECONDS_EACH}s"
+    "$BUILD/tests/fuzz/sorvel_fuzz_$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 "$work" 2>&1 \
+        | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY' || true
+    rm -rf "$work"
+done

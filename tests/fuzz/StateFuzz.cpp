@@ -1,0 +1,44 @@
+// libFuzzer target for restoring a saved state: any bytes a host hands back
+// must leave the processor consistent (valid shapes, tables that match them,
+// parameters in range) and must never crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "SorvelAudioProcessor.h"
+
+namespace
+{
+void check (bool condition)
+{
+    if (! condition)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI runtime;
+    static SorvelAudioProcessor processor;
+
+    processor.setStateInformation (data, (int) size);
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        const auto shape = processor.getShape (lane);
+        check (shape.getNumPoints() >= 2);
+        check (shape.getPoint (0).x == 0.0f);
+        check (shape.getPoint (shape.getNumPoints() - 1).x == 1.0f);
+        for (int j = 0; j < ShapeTable::size; j += 256)
+            check (processor.engine.tables[(size_t) lane].get (j) == shape.evaluate (float (j) * 0.000244140625f));
+    }
+
+    for (auto* parameter : processor.getParameters())
+        check (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
+
+    // Whatever was restored saves and restores again.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    return 0;
+}
