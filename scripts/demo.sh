@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# The main job: the plug-in is built and installed; render the demo if the
-# renderer is there.
+# Renders the demo into out/: a synthesised loop (a chord and a kick) through
+# the freshly built Sorvel at 120 bpm, with its defaults and with the Low Pass
+# lane on, as WAV files plus one picture per render. Needs no display.
 set -euo pipefail
 BUILD="${1:?build folder}"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ -x "$BUILD/tools/sorvel-render" ]; then
-    "$BUILD/tools/sorvel-render" --demo "$ROOT/out"
+RENDER="$BUILD/tools/sorvel-render"
+
+if [ ! -x "$RENDER" ]; then
+    echo "demo: $RENDER is missing; build first (make build)" >&2
+    exit 1
 fi
+
+"$RENDER" --demo "$ROOT/out"

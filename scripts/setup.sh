@@ -32,6 +32,8 @@ PACKAGES=(
     fonts-dejavu-core xvfb xauth
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    # Third-party VST3 effects that sorvel-render's tests load (ZamEQ2, ZamCompX2).
+    zam-plugins
 )
 
 missing=()

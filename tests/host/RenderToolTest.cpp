@@ -1,0 +1,882 @@
+// sorvel-render, the offline host, run as a user runs it: against Sorvel
+// (compared sample for sample with the module driven in-process), against
+// third-party VST3 effects, and in every way it has to refuse.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+const juce::File tool { SORVEL_RENDER_TOOL };
+const juce::File sorvelBundle { SORVEL_VST3_BUNDLE };
+const juce::File thirdPartyFolder { SORVEL_THIRD_PARTY_VST3_DIR };
+
+struct ToolResult
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+ToolResult runTool (const juce::StringArray& args)
+{
+    juce::StringArray command { tool.getFullPathName() };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    ToolResult result;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+// A fresh, empty folder per test.
+juce::File testFolder()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto name = juce::String (info->test_suite_name()) + "-" + info->name();
+    name = name.replaceCharacters ("/", "_");
+
+    auto folder = juce::File (SORVEL_OUTPUT_DIR).getChildFile ("render-tool").getChildFile (name);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    return folder;
+}
+
+struct Wav
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+Wav readWav (const juce::File& file)
+{
+    Wav wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+
+    if (reader == nullptr)
+        return wav;
+
+    wav.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&wav.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    wav.sampleRate = reader->sampleRate;
+    wav.bits = (int) reader->bitsPerSample;
+    wav.isFloat = reader->usesFloatingPointData;
+    return wav;
+}
+
+// Noise and a chord, so that filters and gain both show.
+juce::AudioBuffer<float> testSignal (int channels, int numSamples, double sampleRate, int seed)
+{
+    juce::AudioBuffer<float> audio (channels, numSamples);
+    juce::Random random (seed);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = i / sampleRate;
+            const auto tone = 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)
+                            + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * (1760.0 + 100.0 * c) * t);
+            audio.setSample (c, i, (float) (tone + 0.15 * (random.nextFloat() * 2.0f - 1.0f)));
+        }
+
+    return audio;
+}
+
+juce::AudioBuffer<float> sine (int channels, int numSamples, double sampleRate, double hz, float amplitude)
+{
+    juce::AudioBuffer<float> audio (channels, numSamples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            audio.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate));
+
+    return audio;
+}
+
+float rms (const juce::AudioBuffer<float>& audio, int start, int numSamples)
+{
+    double sum = 0.0;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = start; i < start + numSamples; ++i)
+            sum += juce::square ((double) audio.getSample (c, i));
+
+    return (float) std::sqrt (sum / (numSamples * audio.getNumChannels()));
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+    return largest;
+}
+
+juce::StringArray folderListing (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    // Hidden files too: that is where partial outputs would be.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName() + ":" + juce::String (entry.getFile().getSize()));
+
+    names.sort (false);
+    return names;
+}
+
+//==============================================================================
+// The reference: the same module driven in-process, as the tool should.
+
+struct Transport
+{
+    double bpm = 120.0;
+    double startPpq = 0.0;
+    bool playing = true;
+};
+
+class ReferencePlayHead : public juce::AudioPlayHead
+{
+public:
+    ReferencePlayHead (Transport t, double rate) : transport (t), sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const auto elapsed = transport.playing ? blockStart : juce::int64 { 0 };
+        PositionInfo info;
+        info.setBpm (transport.bpm);
+        info.setPpqPosition (transport.startPpq + (double) elapsed * transport.bpm / (60.0 * sampleRate));
+        info.setTimeInSamples (elapsed);
+        info.setIsPlaying (transport.playing);
+        return info;
+    }
+
+    juce::int64 blockStart = 0;
+
+private:
+    Transport transport;
+    double sampleRate;
+};
+
+struct Setting
+{
+    const char* id;
+    const char* text;
+};
+
+juce::HostedAudioProcessorParameter* findByTextId (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    const auto number = juce::String (juce::VST3ClientExtensions::convertJuceParameterId (id, true));
+
+    for (int i = 0; i < plugin.getParameters().size(); ++i)
+        if (auto* parameter = plugin.getHostedParameter (i); parameter != nullptr && parameter->getParameterID() == number)
+            return parameter;
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadModule (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
+                                          Transport transport, const std::vector<Setting>& settings,
+                                          const std::vector<juce::int64>& noteOns)
+{
+    auto plugin = loadModule (sorvelBundle, sampleRate, blockSize);
+
+    if (plugin == nullptr)
+        return {};
+
+    const auto channels = input.getNumChannels();
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    auto layout = plugin->getBusesLayout();
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    EXPECT_TRUE (plugin->setBusesLayout (layout));
+
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    for (const auto& setting : settings)
+    {
+        auto* parameter = findByTextId (*plugin, setting.id);
+        EXPECT_NE (parameter, nullptr) << setting.id;
+
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost (parameter->getValueForText (setting.text));
+    }
+
+    ReferencePlayHead playHead (transport, sampleRate);
+    plugin->setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, input.getNumSamples() - start);
+        midi.clear();
+
+        for (auto note : noteOns)
+            if (note >= start && note < start + n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), (int) (note - start));
+
+        playHead.blockStart = start;
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
+        plugin->processBlock (block, midi);
+    }
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+    return output;
+}
+
+juce::int64 samplesAt (double seconds, double sampleRate)
+{
+    return std::llround (seconds * sampleRate);
+}
+
+juce::StringArray settingArgs (const std::vector<Setting>& settings)
+{
+    juce::StringArray args;
+
+    for (const auto& setting : settings)
+        args.addArray ({ "--set", juce::String (setting.id) + "=" + setting.text });
+
+    return args;
+}
+} // namespace
+
+//==============================================================================
+// Rendering Sorvel: the file equals what the module gives in-process.
+
+struct EquivalenceCase
+{
+    const char* name;
+    int channels;
+    double sampleRate;
+    int bits;
+    int blockSize;
+    Transport transport;
+    std::vector<Setting> settings;
+    const char* notes;                // --notes, or nullptr
+    std::vector<double> noteSeconds;  // the same times in seconds
+    bool notesFromMidiFile;           // give noteSeconds as a standard MIDI file instead
+};
+
+void PrintTo (const EquivalenceCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderMatchesInProcess : public ::testing::TestWithParam<EquivalenceCase>
+{
+};
+
+TEST_P (RenderMatchesInProcess, SampleForSample)
+{
+    const auto& c = GetParam();
+    const auto folder = testFolder();
+    const auto inputFile = folder.getChildFile ("in.wav");
+    const auto outputFile = folder.getChildFile ("out.wav");
+
+    writeWav (inputFile, testSignal (c.channels, (int) (2.5 * c.sampleRate), c.sampleRate, 7), c.sampleRate, c.bits);
+    const auto input = readWav (inputFile); // quantised as the tool reads it
+
+    juce::StringArray args { inputFile.getFullPathName(), outputFile.getFullPathName(),
+                             "--bpm", juce::String (c.transport.bpm), "--start", juce::String (c.transport.startPpq) };
+
+    if (c.blockSize != 512)
+        args.addArray ({ "--block", juce::String (c.blockSize) });
+
+    if (! c.transport.playing)
+        args.add ("--stopped");
+
+    if (c.notes != nullptr)
+        args.addArray ({ "--notes", c.notes });
+
+    std::vector<juce::int64> noteOns;
+
+    for (auto seconds : c.noteSeconds)
+        noteOns.push_back (samplesAt (seconds, c.sampleRate));
+
+    if (c.notesFromMidiFile)
+    {
+        // Placed by beat at the render tempo, whatever tempo the file states.
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (400000), 0.0);
+
+        for (auto seconds : c.noteSeconds)
+        {
+            const auto tick = seconds * c.transport.bpm / 60.0 * 960.0;
+            track.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), tick);
+            track.addEvent (juce::MidiMessage::noteOff (2, 64), tick + 240.0);
+        }
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (track);
+        const auto midiFile = folder.getChildFile ("notes.mid");
+        juce::FileOutputStream stream (midiFile);
+        ASSERT_TRUE (midi.writeTo (stream));
+        stream.flush();
+        args.addArray ({ "--midi", midiFile.getFullPathName() });
+    }
+
+    args.addArray (settingArgs (c.settings));
+
+    const auto result = runTool (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    if (c.notesFromMidiFile)
+        EXPECT_TRUE (result.output.contains ("the MIDI file is at 150.00 bpm; its notes are placed by beat at 140.00 bpm"))
+            << result.output;
+    else
+        EXPECT_EQ (result.output.trim(), juce::String()) << "a successful render off a terminal prints nothing";
+
+    const auto rendered = readWav (outputFile);
+    ASSERT_EQ (rendered.audio.getNumChannels(), c.channels);
+    ASSERT_EQ (rendered.audio.getNumSamples(), input.audio.getNumSamples());
+    EXPECT_EQ (rendered.sampleRate, c.sampleRate);
+    EXPECT_EQ (rendered.bits, c.bits);
+    EXPECT_EQ (rendered.isFloat, input.isFloat);
+
+    const auto expected = renderInProcess (input.audio, c.sampleRate, c.blockSize, c.transport, c.settings, noteOns);
+    ASSERT_EQ (expected.getNumSamples(), input.audio.getNumSamples());
+
+    // Float files carry the samples exactly; integer files to the nearest step.
+    const auto tolerance = input.isFloat ? 0.0f : 1.01f / (float) (1 << (c.bits - 1));
+    EXPECT_LE (largestDifference (rendered.audio, expected), tolerance);
+
+    // And the plug-in did something.
+    EXPECT_GT (largestDifference (rendered.audio, input.audio), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SorvelRenders, RenderMatchesInProcess,
+    ::testing::Values (
+        EquivalenceCase { "LoopSyncedFromAnOddStartWithBothFilters", 2, 48000.0, 32, 256, { 100.0, 2.5, true },
+                          { { "division", "1/8" }, { "lpOn", "on" }, { "lpFreq", "2k" }, { "hpOn", "on" }, { "smooth", "0" } },
+                          nullptr, {}, false },
+        EquivalenceCase { "OneShotNotesWhileStopped", 2, 44100.0, 24, 512, { 120.0, 0.0, false },
+                          { { "loop", "off" }, { "division", "1/16" }, { "modifier", "Dotted" }, { "mix", "60" } },
+                          "0.25, 1b, 1.7s", { 0.25, 0.5, 1.7 }, false },
+        EquivalenceCase { "MonoMidiFileAtAnOddBlockSize", 1, 96000.0, 16, 100, { 140.0, 0.0, true },
+                          { { "loop", "off" }, { "hpOn", "on" }, { "hpSlope", "12 dB" }, { "hpRes", "4" } },
+                          nullptr, { 0.3, 0.9, 1.55 }, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Saved states: what one render saves, the next one loads.
+
+namespace
+{
+std::vector<Setting> stateSettings()
+{
+    return { { "division", "1/2" }, { "lpOn", "on" }, { "lpFreq", "300 Hz" }, { "lpSlope", "12 dB" }, { "mix", "80" } };
+}
+
+// Replaces the Volume lane's shape inside a host state saved by the tool.
+juce::MemoryBlock withVolumeShape (const juce::MemoryBlock& hostState, const juce::String& shapeText)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    auto* component = host->getChildByName ("IComponent");
+    juce::MemoryBlock processorState;
+    processorState.fromBase64Encoding (component->getAllSubText());
+
+    auto sorvel = juce::AudioProcessor::getXmlFromBinary (processorState.getData(), (int) processorState.getSize());
+
+    if (sorvel == nullptr)
+        return {};
+
+    sorvel->setAttribute ("envVolume", shapeText);
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*sorvel, edited);
+
+    component->deleteAllTextElements();
+    component->addTextElement (edited.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*host, result);
+    return result;
+}
+} // namespace
+
+class StateRoundTrip : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (StateRoundTrip, ASavedStateRendersLikeTheSettingsItCameFrom)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto state = folder.getChildFile (juce::String ("saved") + GetParam());
+    writeWav (input, testSignal (2, 48000 * 2, 48000.0, 3), 48000.0, 32);
+
+    auto args = settingArgs (stateSettings());
+    args.addArray ({ input.getFullPathName(), folder.getChildFile ("first.wav").getFullPathName(), "--save-state",
+                     state.getFullPathName() });
+    auto result = runTool (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    ASSERT_TRUE (state.existsAsFile());
+
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("second.wav").getFullPathName(), "--state",
+                        state.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("plain.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto first = readWav (folder.getChildFile ("first.wav"));
+    const auto second = readWav (folder.getChildFile ("second.wav"));
+    const auto plain = readWav (folder.getChildFile ("plain.wav"));
+    ASSERT_EQ (second.audio.getNumSamples(), first.audio.getNumSamples());
+    EXPECT_EQ (largestDifference (first.audio, second.audio), 0.0f);
+    EXPECT_GT (largestDifference (first.audio, plain.audio), 0.05f) << "the state must carry the settings";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostStateAndPreset, StateRoundTrip, ::testing::Values (".state", ".vstpreset"),
+                          [] (const auto& info) { return std::string (info.param).substr (1); });
+
+TEST (RenderToolState, TheShapesOfALoadedStateArePlayed)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto saved = folder.getChildFile ("saved.state");
+    const auto edited = folder.getChildFile ("edited.state");
+    constexpr double rate = 48000.0;
+    writeWav (input, sine (1, (int) rate * 2, rate, 440.0, 0.5f), rate, 32);
+
+    auto result = runTool ({ input.getFullPathName(), folder.getChildFile ("a.wav").getFullPathName(), "--save-state",
+                             saved.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (saved.loadFileAsData (hostState));
+
+    // Top for the first half of each quarter note, silent for the second.
+    const auto halfOnHalfOff = withVolumeShape (hostState, "0,1000000,0;500000,1000000,0;500000,0,0;1000000,0,0");
+    ASSERT_FALSE (halfOnHalfOff.isEmpty());
+    ASSERT_TRUE (edited.replaceWithData (halfOnHalfOff.getData(), halfOnHalfOff.getSize()));
+
+    result = runTool ({ input.getFullPathName(), folder.getChildFile ("b.wav").getFullPathName(), "--state",
+                        edited.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto out = readWav (folder.getChildFile ("b.wav"));
+    const auto beat = (int) rate / 2; // 120 bpm
+    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
+
+    for (int start = 0; start + beat <= out.audio.getNumSamples(); start += beat)
+    {
+        SCOPED_TRACE (start);
+        EXPECT_NEAR (rms (out.audio, start + settle, beat / 2 - 2 * settle), 0.5f / std::sqrt (2.0f), 0.01f);
+        EXPECT_LT (rms (out.audio, start + beat / 2 + settle, beat / 2 - 2 * settle), 1.0e-3f);
+    }
+}
+
+//==============================================================================
+// Third-party VST3 effects from Debian's zam-plugins.
+
+struct ThirdPartyCase
+{
+    const char* name;
+    const char* bundle;
+    std::vector<const char*> settings; // as typed after --set
+    int channels;
+    // Checks the output against the input; the plug-in must act on it.
+    std::function<void (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, double rate)> check;
+};
+
+void PrintTo (const ThirdPartyCase& c, std::ostream* os) { *os << c.name; }
+
+class ThirdPartyPlugin : public ::testing::TestWithParam<ThirdPartyCase>
+{
+};
+
+TEST_P (ThirdPartyPlugin, LoadsTakesAParameterAndActsOnTheAudio)
+{
+    const auto& c = GetParam();
+    const auto bundle = thirdPartyFolder.getChildFile (c.bundle);
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName()
+                                       << " is missing: scripts/setup.sh installs Debian's zam-plugins";
+
+    const auto folder = testFolder();
+    const auto inputFile = folder.getChildFile ("in.wav");
+    const auto outputFile = folder.getChildFile ("out.wav");
+    constexpr double rate = 48000.0;
+
+    // One second of 100 Hz, then one second of 5 kHz.
+    juce::AudioBuffer<float> in (c.channels, (int) rate * 2);
+    const auto low = sine (c.channels, (int) rate, rate, 100.0, 0.25f);
+    const auto high = sine (c.channels, (int) rate, rate, 5000.0, 0.25f);
+
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        in.copyFrom (ch, 0, low, ch, 0, (int) rate);
+        in.copyFrom (ch, (int) rate, high, ch, 0, (int) rate);
+    }
+
+    writeWav (inputFile, in, rate, 32);
+
+    juce::StringArray args { "--plugin", bundle.getFullPathName(), inputFile.getFullPathName(), outputFile.getFullPathName() };
+
+    for (auto setting : c.settings)
+        args.addArray ({ "--set", setting });
+
+    const auto result = runTool (args);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto out = readWav (outputFile);
+    ASSERT_EQ (out.audio.getNumChannels(), c.channels);
+    ASSERT_EQ (out.audio.getNumSamples(), in.getNumSamples());
+    c.check (in, out.audio, rate);
+}
+
+namespace
+{
+float levelChangeDb (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int start, int n)
+{
+    return juce::Decibels::gainToDecibels (rms (out, start, n) / rms (in, start, n));
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    ZamPlugins, ThirdPartyPlugin,
+    ::testing::Values (
+        // A low shelf boost lifts the 100 Hz half and leaves the 5 kHz half.
+        ThirdPartyCase { "EqLowShelfByName", "ZamEQ2.vst3", { "Boost/Cut L=12", "Frequency L=300" }, 1,
+                         [] (const auto& in, const auto& out, double rate)
+                         {
+                             const auto n = (int) rate / 2;
+                             EXPECT_NEAR (levelChangeDb (in, out, n / 2, n), 12.0f, 2.0f);
+                             EXPECT_NEAR (levelChangeDb (in, out, (int) rate + n / 2, n), 0.0f, 1.0f);
+                         } },
+        // Threshold by its VST3 parameter number (7): -30 dB at ratio 4 pulls a
+        // -15 dB sine down by several dB, on both channels.
+        ThirdPartyCase { "StereoCompressorByNumber", "ZamCompX2.vst3", { "7=-30", "Makeup=0" }, 2,
+                         [] (const auto& in, const auto& out, double rate)
+                         {
+                             const auto n = (int) rate / 2;
+                             EXPECT_LT (levelChangeDb (in, out, (int) rate / 2, n), -6.0f);
+                             EXPECT_LT (levelChangeDb (in, out, (int) rate + n / 2, n), -6.0f);
+                         } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Refusals: message, exit status, and nothing left behind.
+
+struct ErrorCase
+{
+    const char* name;
+    int exitCode;
+    const char* message;
+    // Arguments, given the test folder holding in.wav, old.wav (an earlier
+    // output) and notes.txt (not audio, MIDI or state).
+    std::function<juce::StringArray (const juce::File& folder)> args;
+};
+
+void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderToolRefuses : public ::testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P (RenderToolRefuses, WithItsMessageAndStatusLeavingFilesAsTheyWere)
+{
+    const auto& c = GetParam();
+    const auto folder = testFolder();
+    writeWav (folder.getChildFile ("in.wav"), testSignal (2, 4800, 48000.0, 1), 48000.0, 24);
+    ASSERT_TRUE (folder.getChildFile ("old.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not a WAV, MIDI or state file"));
+
+    const auto bundle = folder.getChildFile ("Broken.vst3");
+    ASSERT_TRUE (bundle.getChildFile ("Contents/x86_64-linux").createDirectory());
+    ASSERT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Broken.so").replaceWithText ("not a shared object"));
+
+    juce::MemoryBlock inputBefore;
+    ASSERT_TRUE (folder.getChildFile ("in.wav").loadFileAsData (inputBefore));
+    const auto before = folderListing (folder);
+
+    const auto result = runTool (c.args (folder));
+    EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+    EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+
+    EXPECT_EQ (folderListing (folder), before) << "no output, no partial file";
+    EXPECT_EQ (folder.getChildFile ("old.wav").loadFileAsString(), "an earlier render");
+
+    juce::MemoryBlock inputAfter;
+    ASSERT_TRUE (folder.getChildFile ("in.wav").loadFileAsData (inputAfter));
+    EXPECT_TRUE (inputAfter == inputBefore);
+}
+
+namespace
+{
+juce::String path (const juce::File& folder, const char* name)
+{
+    return folder.getChildFile (name).getFullPathName();
+}
+
+auto render (std::initializer_list<const char*> extra, const char* output = "old.wav")
+{
+    const std::vector<const char*> options (extra);
+
+    return [options, output] (const juce::File& folder)
+    {
+        juce::StringArray args { path (folder, "in.wav"), path (folder, output) };
+
+        for (auto option : options)
+            args.add (juce::String (option).replace ("@", folder.getFullPathName() + "/"));
+
+        return args;
+    };
+}
+
+auto rawArgs (std::initializer_list<const char*> given)
+{
+    const std::vector<const char*> options (given);
+
+    return [options] (const juce::File& folder)
+    {
+        juce::StringArray args;
+
+        for (auto option : options)
+            args.add (juce::String (option).replace ("@", folder.getFullPathName() + "/"));
+
+        return args;
+    };
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderToolRefuses,
+    ::testing::Values (
+        ErrorCase { "MissingInput", 3, "input file not found", rawArgs ({ "@nothing.wav", "@old.wav" }) },
+        ErrorCase { "InputNotAWav", 3, "not a WAV file", rawArgs ({ "@notes.txt", "@old.wav" }) },
+        ErrorCase { "OutputIsTheInput", 6, "over an input file", render ({}, "in.wav") },
+        ErrorCase { "OutputIsTheInputSpelledOtherwise", 6, "over an input file", rawArgs ({ "@in.wav", "@./in.wav" }) },
+        ErrorCase { "OutputFolderMissing", 6, "output folder does not exist", render ({}, "missing/out.wav") },
+        ErrorCase { "StateSavedOverTheInput", 6, "over an input file", render ({ "--save-state", "@in.wav" }) },
+        ErrorCase { "UnknownParameter", 5, "unknown parameter ID 'lpFrequency'", render ({ "--set", "lpFrequency=2k" }) },
+        ErrorCase { "UnreadableChoice", 5, "it takes 1/32, 1/16, 1/8, 1/4", render ({ "--set", "division=1/7" }) },
+        ErrorCase { "UnreadableNumber", 5, "cannot read 'bright' as a value of Low Pass Cutoff (lpFreq)",
+                    render ({ "--set", "lpFreq=bright" }) },
+        ErrorCase { "UnreadableSwitch", 5, "cannot read 'maybe'", render ({ "--set", "lpOn=maybe" }) },
+        ErrorCase { "EmptyValue", 5, "the value is empty", render ({ "--set", "mix=" }) },
+        ErrorCase { "MissingModule", 4, "plug-in not found", render ({ "--plugin", "@Nothing.vst3" }) },
+        ErrorCase { "BrokenModule", 4, "does not load", render ({ "--plugin", "@Broken.vst3" }) },
+        ErrorCase { "MissingMidiFile", 3, "MIDI file not found", render ({ "--midi", "@nothing.mid" }) },
+        ErrorCase { "UnreadableMidiFile", 3, "not a standard MIDI file", render ({ "--midi", "@notes.txt" }) },
+        ErrorCase { "MissingState", 3, "state file not found", render ({ "--state", "@nothing.state" }) },
+        ErrorCase { "UnreadableState", 3, "not a saved state", render ({ "--state", "@notes.txt" }) },
+        ErrorCase { "UnknownOption", 2, "unknown option --louder", render ({ "--louder" }) },
+        ErrorCase { "TempoNotANumber", 2, "--bpm needs a number", render ({ "--bpm", "fast" }) },
+        ErrorCase { "BlockSizeZero", 2, "--block needs a whole number", render ({ "--block", "0" }) },
+        ErrorCase { "NoteTimeUnreadable", 2, "cannot read the time 'soon'", render ({ "--notes", "0,soon" }) },
+        ErrorCase { "OutputMissing", 2, "give exactly one input WAV file and one output WAV file", rawArgs ({ "@in.wav" }) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Ended by a signal part-way: the partial output goes with it.
+
+class RenderToolInterrupted : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RenderToolInterrupted, LeavesNoPartialFile)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+    writeWav (input, testSignal (1, 48000 * 20, 48000.0, 5), 48000.0, 16);
+    const auto before = folderListing (folder);
+
+    // One-sample blocks make the render take long enough to be caught.
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        const auto toolPath = tool.getFullPathName().toStdString();
+        const auto in = input.getFullPathName().toStdString();
+        const auto out = output.getFullPathName().toStdString();
+        execl (toolPath.c_str(), toolPath.c_str(), "--block", "1", in.c_str(), out.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+
+    const auto partial = folder.getChildFile (".out.wav.partial-" + juce::String (pid));
+
+    for (int waited = 0; waited < 20000 && ! partial.existsAsFile(); waited += 5)
+        juce::Thread::sleep (5);
+
+    EXPECT_TRUE (partial.existsAsFile());
+    juce::Thread::sleep (100);
+    kill (pid, GetParam());
+
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == GetParam()) << "status " << status;
+
+    EXPECT_FALSE (partial.exists());
+    EXPECT_FALSE (output.exists());
+    EXPECT_EQ (folderListing (folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, RenderToolInterrupted, ::testing::Values (SIGINT, SIGTERM),
+                          [] (const auto& info) { return info.param == SIGINT ? std::string ("Sigint") : std::string ("Sigterm"); });
+
+TEST (RenderToolDiskFull, AFailedWriteEndsWithAnErrorAndNoPartialFile)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+    writeWav (input, testSignal (2, 48000, 48000.0, 2), 48000.0, 24);
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+    const auto before = folderListing (folder);
+
+    // A 64 KiB file-size limit: the 288 KB output cannot be written.
+    const auto command = "ulimit -f 64 && exec '" + tool.getFullPathName() + "' '" + input.getFullPathName() + "' '"
+                       + output.getFullPathName() + "'";
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "bash", "-c", command }));
+    const auto message = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    EXPECT_EQ (process.getExitCode(), 1u) << message;
+    EXPECT_TRUE (message.contains ("writing")) << message;
+    EXPECT_EQ (folderListing (folder), before);
+    EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+}
+
+//==============================================================================
+// On a terminal, a progress bar; the parameter list; the demo.
+
+TEST (RenderToolTerminal, ShowsAProgressBarOnATerminal)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, testSignal (2, 48000 * 4, 48000.0, 9), 48000.0, 24);
+
+    // script(1) gives the tool a terminal for stderr.
+    const auto command = "'" + tool.getFullPathName() + "' --block 1 '" + input.getFullPathName() + "' '"
+                       + folder.getChildFile ("out.wav").getFullPathName() + "'";
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "script", "-qec", command, "/dev/null" }));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("rendering in.wav [")) << output;
+    EXPECT_TRUE (output.contains ("100 %")) << output;
+    EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
+}
+
+TEST (RenderToolParameters, ListsSorvelsParametersByTheirIds)
+{
+    const auto result = runTool ({ "--list-params", "--set", "lpFreq=2k" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto lines = juce::StringArray::fromLines (result.output);
+    auto rowOf = [&lines] (const juce::String& id)
+    {
+        for (const auto& line : lines)
+            if (line.startsWith (id + " "))
+                return line;
+        return juce::String();
+    };
+
+    for (auto id : { "retrigger", "loop", "smooth", "division", "modifier", "mix", "volOn", "lpOn", "lpFreq", "lpRes",
+                     "lpSlope", "hpOn", "hpFreq", "hpRes", "hpSlope" })
+        EXPECT_TRUE (rowOf (id).isNotEmpty()) << id << "\n" << result.output;
+
+    // The value as the plug-in shows it, after the --set; a choice's values.
+    EXPECT_TRUE (rowOf ("lpFreq").contains ("Low Pass Cutoff")) << result.output;
+    EXPECT_TRUE (rowOf ("lpFreq").trimEnd().endsWith ("2.00 kHz")) << result.output;
+    EXPECT_TRUE (rowOf ("division").endsWith ("1/32, 1/16, 1/8, 1/4, 1/2, 1 bar, 2 bars, 4 bars")) << result.output;
+}
+
+TEST (RenderToolDemo, WritesTheLoopItsRendersAndTheirPictures)
+{
+    const auto folder = testFolder().getChildFile ("demo out");
+    const auto result = runTool ({ "--demo", folder.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    for (auto name : { "sorvel-demo-input.wav", "sorvel-demo-defaults.wav", "sorvel-demo-lowpass.wav",
+                       "sorvel-demo-defaults.png", "sorvel-demo-lowpass.png" })
+        EXPECT_TRUE (result.output.contains (folder.getChildFile (name).getFullPathName())) << name << "\n" << result.output;
+
+    const auto input = readWav (folder.getChildFile ("sorvel-demo-input.wav"));
+    const auto defaults = readWav (folder.getChildFile ("sorvel-demo-defaults.wav"));
+    const auto lowPass = readWav (folder.getChildFile ("sorvel-demo-lowpass.wav"));
+    ASSERT_EQ (input.audio.getNumSamples(), (int) (4.0 * 48000)); // two bars at 120 bpm
+    ASSERT_EQ (defaults.audio.getNumSamples(), input.audio.getNumSamples());
+    ASSERT_EQ (lowPass.audio.getNumSamples(), input.audio.getNumSamples());
+
+    // The Volume lane ducks the start of every beat...
+    const auto n = input.audio.getNumSamples();
+    EXPECT_LT (rms (defaults.audio, 0, n), 0.9f * rms (input.audio, 0, n));
+
+    // ...and the Low Pass lane takes highs away where its shape holds the
+    // cutoff low, early in each beat, while the Volume lane is rising again.
+    auto highs = [] (const juce::AudioBuffer<float>& audio)
+    {
+        const auto beat = 24000;
+        double sum = 0.0;
+
+        for (int start = 0; start < audio.getNumSamples(); start += beat)
+            for (int i = start + beat * 15 / 100; i < start + beat / 4; ++i)
+                sum += juce::square ((double) (audio.getSample (0, i) - audio.getSample (0, i - 1)));
+
+        return sum;
+    };
+    EXPECT_LT (highs (lowPass.audio), 0.7 * highs (defaults.audio));
+
+    for (auto name : { "sorvel-demo-defaults.png", "sorvel-demo-lowpass.png" })
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
+        EXPECT_EQ (image.getWidth(), 1600) << name;
+        EXPECT_GT (image.getHeight(), 500) << name;
+    }
+}

@@ -1,0 +1,279 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "ToolError.h"
+
+namespace
+{
+[[noreturn]] void usageError (const juce::String& message)
+{
+    throw ToolError (ExitCode::usage, message + "\nTry 'sorvel-render --help'.");
+}
+
+juce::File fileArgument (const juce::String& path)
+{
+    if (path.isEmpty())
+        usageError ("empty file name");
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+// The whole text must be one finite number.
+bool readNumber (const juce::String& text, double& result)
+{
+    const auto trimmed = text.trim().toStdString();
+
+    if (trimmed.empty())
+        return false;
+
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.c_str(), &end);
+
+    if (end != trimmed.c_str() + trimmed.size() || ! std::isfinite (value))
+        return false;
+
+    result = value;
+    return true;
+}
+
+double numberOption (const juce::String& option, const juce::String& text)
+{
+    double value = 0.0;
+
+    if (! readNumber (text, value))
+        usageError (option + " needs a number, not '" + text + "'");
+
+    return value;
+}
+
+int integerOption (const juce::String& option, const juce::String& text, int lowest, int highest)
+{
+    const auto value = numberOption (option, text);
+
+    if (value != std::floor (value) || value < lowest || value > highest)
+        usageError (option + " needs a whole number from " + juce::String (lowest) + " to "
+                    + juce::String (highest) + ", not '" + text + "'");
+
+    return (int) value;
+}
+} // namespace
+
+std::vector<NoteTime> parseNoteList (const juce::String& text)
+{
+    std::vector<NoteTime> notes;
+    auto items = juce::StringArray::fromTokens (text, ",; ", "");
+    items.removeEmptyStrings();
+
+    if (items.isEmpty())
+        usageError ("--notes needs a list of times, such as \"0,1.5,3\" (seconds) or \"0b,2b\" (beats)");
+
+    for (auto item : items)
+    {
+        NoteTime note;
+        auto number = item;
+
+        if (item.endsWithIgnoreCase ("b"))
+        {
+            note.inBeats = true;
+            number = item.dropLastCharacters (1);
+        }
+        else if (item.endsWithIgnoreCase ("s"))
+        {
+            number = item.dropLastCharacters (1);
+        }
+
+        if (! readNumber (number, note.value) || note.value < 0.0)
+            usageError ("--notes: cannot read the time '" + item
+                        + "' (seconds such as 1.5, or quarter notes such as 4b; not negative)");
+
+        notes.push_back (note);
+    }
+
+    return notes;
+}
+
+RenderOptions parseCommandLine (const juce::StringArray& args)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        auto arg = args[i];
+        juce::String inlineValue;
+        bool hasInlineValue = false;
+
+        if (arg.startsWith ("--") && arg.containsChar ('='))
+        {
+            inlineValue = arg.fromFirstOccurrenceOf ("=", false, false);
+            arg = arg.upToFirstOccurrenceOf ("=", false, false);
+            hasInlineValue = true;
+        }
+
+        auto value = [&]() -> juce::String
+        {
+            if (hasInlineValue)
+                return inlineValue;
+
+            if (i + 1 >= args.size())
+                usageError (arg + " needs a value");
+
+            return args[++i];
+        };
+
+        auto flag = [&]
+        {
+            if (hasInlineValue)
+                usageError (arg + " takes no value");
+        };
+
+        if (arg == "-h" || arg == "--help")
+        {
+            flag();
+            options.mode = RenderOptions::Mode::help;
+        }
+        else if (arg == "--version")
+        {
+            flag();
+            options.mode = RenderOptions::Mode::version;
+        }
+        else if (arg == "--demo")
+        {
+            options.mode = RenderOptions::Mode::demo;
+            options.demoFolder = fileArgument (value());
+        }
+        else if (arg == "--list-params")
+        {
+            flag();
+            options.mode = RenderOptions::Mode::listParameters;
+        }
+        else if (arg == "--plugin")
+            options.plugin = fileArgument (value());
+        else if (arg == "--plugin-name")
+            options.pluginName = value();
+        else if (arg == "--bpm")
+        {
+            const auto bpm = numberOption (arg, value());
+            if (bpm <= 0.0 || bpm > 999.0)
+                usageError ("--bpm needs a tempo above 0 and up to 999");
+            options.transport.bpm = bpm;
+        }
+        else if (arg == "--start")
+            options.transport.startPpq = numberOption (arg, value());
+        else if (arg == "--stopped")
+        {
+            flag();
+            options.transport.playing = false;
+        }
+        else if (arg == "--time-sig")
+        {
+            const auto text = value();
+            const auto numerator = text.upToFirstOccurrenceOf ("/", false, false);
+            const auto denominator = text.fromFirstOccurrenceOf ("/", false, false);
+
+            if (! text.containsChar ('/'))
+                usageError ("--time-sig needs a signature such as 4/4, not '" + text + "'");
+
+            options.transport.timeSigNumerator = integerOption (arg, numerator, 1, 64);
+            options.transport.timeSigDenominator = integerOption (arg, denominator, 1, 64);
+        }
+        else if (arg == "--midi")
+            options.midiFile = fileArgument (value());
+        else if (arg == "--notes")
+        {
+            const auto notes = parseNoteList (value());
+            options.notes.insert (options.notes.end(), notes.begin(), notes.end());
+        }
+        else if (arg == "--set")
+        {
+            const auto text = value();
+
+            if (! text.containsChar ('='))
+                usageError ("--set needs ID=VALUE, such as --set lpFreq=2k; got '" + text + "'");
+
+            ParameterSetting setting { text.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                       text.fromFirstOccurrenceOf ("=", false, false).trim() };
+
+            if (setting.id.isEmpty())
+                usageError ("--set needs a parameter ID before '=': '" + text + "'");
+
+            options.settings.push_back (setting);
+        }
+        else if (arg == "--state")
+            options.stateIn = fileArgument (value());
+        else if (arg == "--save-state")
+            options.stateOut = fileArgument (value());
+        else if (arg == "--block")
+            options.blockSize = integerOption (arg, value(), 1, 65536);
+        else if (arg == "-q" || arg == "--quiet")
+        {
+            flag();
+            options.quiet = true;
+        }
+        else if (arg.startsWith ("-") && arg.length() > 1)
+            usageError ("unknown option " + arg);
+        else
+            positional.add (args[i]);
+    }
+
+    if (options.mode == RenderOptions::Mode::render)
+    {
+        if (positional.size() != 2)
+            usageError (positional.isEmpty() ? juce::String ("give an input WAV file and an output WAV file")
+                                             : "give exactly one input WAV file and one output WAV file");
+
+        options.input = fileArgument (positional[0]);
+        options.output = fileArgument (positional[1]);
+    }
+    else if (! positional.isEmpty())
+        usageError ("unexpected argument '" + positional[0] + "'");
+
+    return options;
+}
+
+juce::String usageText()
+{
+    return R"(sorvel-render: renders a WAV file through a VST3 effect, offline, as a DAW's export does.
+
+usage:
+  sorvel-render [options] INPUT.wav OUTPUT.wav
+  sorvel-render --demo FOLDER          render the demo loop into FOLDER
+  sorvel-render --list-params          list the plug-in's parameters and values
+
+plug-in:
+  --plugin PATH.vst3     the VST3 bundle (default: the Sorvel this tool was built with,
+                         else ~/.vst3/Sorvel.vst3)
+  --plugin-name NAME     which effect of a bundle that holds several
+  --set ID=VALUE         set a parameter as typed into the plug-in's own fields,
+                         e.g. --set division=1/8 --set lpOn=on --set lpFreq=2k
+                         (ID: Sorvel's parameter IDs, a VST3 parameter number, or the name)
+  --state FILE           load a saved state (.vstpreset, or one saved with --save-state)
+                         before the --set values are applied
+  --save-state FILE      save the state after rendering (.vstpreset when the name ends so)
+
+host transport:
+  --bpm N                tempo (default 120)
+  --start BEATS          position of the first sample in quarter notes (default 0)
+  --stopped              report the transport as stopped (default: playing)
+  --time-sig N/D         time signature (default 4/4)
+
+MIDI:
+  --midi FILE            events from a standard MIDI file; beat 0 is the first sample,
+                         notes are placed by beat at --bpm
+  --notes LIST           note-ons at these times: seconds (1.5) or quarter notes (4b)
+
+rendering:
+  --block N              block size in samples (default 512)
+  -q, --quiet            no progress bar (it is shown only on a terminal anyway)
+
+The output WAV has the input's sample rate, channels and sample format (16/24/32-bit).
+It is written next to its final place and renamed when complete; the input file is never
+overwritten.
+
+exit status:
+  0 done   1 render failed   2 bad command line   3 input file missing or unreadable
+  4 plug-in does not load   5 unknown parameter or unreadable value   6 output refused
+)";
+}

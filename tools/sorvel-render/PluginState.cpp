@@ -1,0 +1,90 @@
+#include "PluginState.h"
+
+#include <cstring>
+
+#include "ToolError.h"
+
+namespace PluginState
+{
+namespace
+{
+// Runs `use` on the plug-in's VST3 side, if it has one.
+template <typename Use>
+bool withVst3Client (juce::AudioPluginInstance& plugin, Use&& use)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (Use& u) : use (u) {}
+        void visitVST3Client (const VST3Client& client) override
+        {
+            use (client);
+            visited = true;
+        }
+        Use& use;
+        bool visited = false;
+    } visitor { use };
+
+    plugin.getExtensions (visitor);
+    return visitor.visited;
+}
+
+bool isPreset (const juce::MemoryBlock& data)
+{
+    return data.getSize() >= 4 && std::memcmp (data.getData(), "VST3", 4) == 0;
+}
+} // namespace
+
+bool isPresetFileName (const juce::File& file)
+{
+    return file.hasFileExtension ("vstpreset");
+}
+
+void load (juce::AudioPluginInstance& plugin, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (! file.existsAsFile())
+        throw ToolError (ExitCode::inputUnreadable,
+                         (file.isDirectory() ? "the state file is a folder: " : "state file not found: ") + path);
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        throw ToolError (ExitCode::inputUnreadable, "cannot read the state file " + path);
+
+    if (isPreset (data))
+    {
+        bool accepted = false;
+        withVst3Client (plugin, [&] (const juce::ExtensionsVisitor::VST3Client& client)
+                        { accepted = client.setPreset (data); });
+
+        if (! accepted)
+            throw ToolError (ExitCode::inputUnreadable,
+                             "the plug-in " + plugin.getName() + " does not take the preset " + path);
+        return;
+    }
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+
+    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
+        throw ToolError (ExitCode::inputUnreadable,
+                         "not a saved state (a .vstpreset or a file written by --save-state): " + path);
+
+    plugin.setStateInformation (data.getData(), (int) data.getSize());
+}
+
+juce::MemoryBlock save (juce::AudioPluginInstance& plugin, bool asPreset)
+{
+    juce::MemoryBlock data;
+
+    if (asPreset)
+        withVst3Client (plugin, [&] (const juce::ExtensionsVisitor::VST3Client& client) { data = client.getPreset(); });
+    else
+        plugin.getStateInformation (data);
+
+    if (data.isEmpty())
+        throw ToolError (ExitCode::renderFailed, "the plug-in " + plugin.getName() + " gave no state to save");
+
+    return data;
+}
+} // namespace PluginState

@@ -1,0 +1,153 @@
+#include "RenderCommand.h"
+
+#include <cmath>
+
+#include "Console.h"
+#include "MidiSchedule.h"
+#include "OfflineRenderer.h"
+#include "OutputPaths.h"
+#include "PluginLoader.h"
+#include "PluginParameters.h"
+#include "PluginState.h"
+#include "ProgressBar.h"
+#include "SafeOutputFile.h"
+#include "ToolError.h"
+#include "WavFiles.h"
+
+namespace
+{
+MidiSchedule scheduleMidi (const RenderOptions& options, double sampleRate, juce::int64 length)
+{
+    MidiSchedule midi;
+    const auto bpm = options.transport.bpm;
+
+    if (options.midiFile != juce::File())
+    {
+        midi.addMidiFile (options.midiFile, bpm, sampleRate);
+
+        if (midi.fileTempo() > 0.0 && std::abs (midi.fileTempo() - bpm) > 0.01)
+            Console::warning ("the MIDI file is at " + juce::String (midi.fileTempo(), 2) + " bpm; its notes are placed by beat at "
+                              + juce::String (bpm, 2) + " bpm, the render tempo (set it with --bpm)");
+    }
+
+    midi.addNoteOns (options.notes, bpm, sampleRate);
+    midi.sort();
+
+    if (const auto late = midi.countNoteOnsFrom (length); late > 0)
+        Console::warning (juce::String (late) + " note-on" + (late == 1 ? " lies" : "s lie")
+                          + " past the end of the input and will not be played");
+
+    return midi;
+}
+
+void applySettings (juce::AudioPluginInstance& plugin, const std::vector<ParameterSetting>& settings)
+{
+    for (const auto& setting : settings)
+    {
+        auto& parameter = PluginParameters::find (plugin, setting.id);
+        const auto value = PluginParameters::valueForText (parameter, setting.text);
+        parameter.setValueNotifyingHost (value);
+        Console::info ("set " + parameter.getName (1024) + " (" + PluginParameters::userId (parameter)
+                       + ") to " + parameter.getText (value, 1024));
+    }
+}
+
+void requireReadable (const juce::File& file, const juce::String& what)
+{
+    if (file != juce::File() && ! file.existsAsFile())
+        throw ToolError (ExitCode::inputUnreadable, what + " not found: " + file.getFullPathName());
+}
+} // namespace
+
+void runRender (const RenderOptions& options)
+{
+    // Everything that can be checked is checked before the plug-in loads
+    // and before any file is created.
+    auto reader = WavFiles::open (options.input);
+    const auto format = WavFiles::formatOf (*reader);
+    const auto length = reader->lengthInSamples;
+
+    requireReadable (options.stateIn, "state file");
+    OutputPaths::refuseInputs (options.output, "output", { options.input, options.midiFile, options.stateIn });
+
+    std::unique_ptr<SafeOutputFile> stateOut;
+
+    if (options.stateOut != juce::File())
+    {
+        OutputPaths::refuseInputs (options.stateOut, "saved state", { options.input, options.midiFile, options.output });
+        stateOut = std::make_unique<SafeOutputFile> (options.stateOut);
+    }
+
+    SafeOutputFile audioOut (options.output);
+    const auto midi = scheduleMidi (options, format.sampleRate, length);
+
+    const auto bundle = resolvePluginBundle (options.plugin);
+    auto plugin = loadPlugin (bundle, options.pluginName, format.sampleRate, options.blockSize);
+    const auto pluginChannels = configureChannels (*plugin, format.channels);
+
+    if (pluginChannels != format.channels)
+        Console::info (plugin->getName() + " takes stereo only: the mono input feeds both sides and the output is their mean");
+
+    if (options.stateIn != juce::File())
+        PluginState::load (*plugin, options.stateIn);
+
+    OfflineRenderer::prepare (*plugin, format.sampleRate, options.blockSize);
+    applySettings (*plugin, options.settings);
+
+    auto stream = audioOut.openStream();
+    auto* rawStream = stream.get();
+    auto writer = WavFiles::createWriter (std::move (stream), format);
+
+    if (writer == nullptr)
+        throw ToolError (ExitCode::outputRefused, "cannot write a WAV file in the format " + WavFiles::describe (format));
+
+    WriterSink sink (*writer, ! format.isFloat);
+    ReaderSource source (*reader);
+    OfflineRenderer renderer (*plugin, options.transport, format.sampleRate, options.blockSize, format.channels,
+                              pluginChannels);
+
+    {
+        ProgressBar bar ("rendering " + options.input.getFileName(), ! options.quiet);
+        renderer.render (source, length, midi, sink, [&bar] (double done) { bar.update (done); });
+        bar.finish();
+    }
+
+    writer->flush();
+
+    if (rawStream->getStatus().failed())
+        throw ToolError (ExitCode::renderFailed, "writing " + options.output.getFullPathName() + " failed: "
+                                                     + rawStream->getStatus().getErrorMessage());
+
+    writer.reset();
+
+    if (stateOut != nullptr)
+        stateOut->write (PluginState::save (*plugin, PluginState::isPresetFileName (options.stateOut)));
+
+    plugin->releaseResources();
+    plugin.reset();
+
+    audioOut.commit();
+
+    if (stateOut != nullptr)
+        stateOut->commit();
+
+    if (sink.clippedSamples > 0)
+        Console::warning (juce::String (sink.clippedSamples) + " output samples went beyond full scale and were clipped to fit "
+                          + juce::String (format.bitsPerSample) + "-bit");
+
+    Console::info ("wrote " + options.output.getFullPathName() + " (" + WavFiles::describe (format) + ")");
+}
+
+void listParameters (const RenderOptions& options)
+{
+    requireReadable (options.stateIn, "state file");
+
+    const auto bundle = resolvePluginBundle (options.plugin);
+    auto plugin = loadPlugin (bundle, options.pluginName, 48000.0, options.blockSize);
+
+    if (options.stateIn != juce::File())
+        PluginState::load (*plugin, options.stateIn);
+
+    applySettings (*plugin, options.settings);
+    std::fputs (PluginParameters::describeAll (*plugin).toRawUTF8(), stdout);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+// sorvel-render INPUT OUTPUT: renders a WAV file through the plug-in.
+// Throws ToolError.
+void runRender (const RenderOptions& options);
+
+// sorvel-render --list-params: prints the plug-in's parameters (after
+// --state and --set, so that a value can be tried out) on stdout.
+void listParameters (const RenderOptions& options);

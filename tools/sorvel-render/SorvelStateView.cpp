@@ -1,0 +1,46 @@
+#include "SorvelStateView.h"
+
+std::optional<SorvelStateView> SorvelStateView::fromHostState (const juce::MemoryBlock& hostState)
+{
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (host == nullptr)
+        return std::nullopt;
+
+    const auto* component = host->getChildByName ("IComponent");
+
+    if (component == nullptr)
+        return std::nullopt;
+
+    juce::MemoryBlock processorState;
+
+    if (! processorState.fromBase64Encoding (component->getAllSubText()))
+        return std::nullopt;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (processorState.getData(), (int) processorState.getSize());
+
+    if (xml == nullptr || ! xml->hasTagName ("SorvelState"))
+        return std::nullopt;
+
+    SorvelStateView view;
+
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        view.values[child->getStringAttribute ("id")] = (float) child->getDoubleAttribute ("value");
+
+    for (auto property : { "envVolume", "envLowPass", "envHighPass" })
+        view.shapes[property] = xml->getStringAttribute (property);
+
+    return view;
+}
+
+float SorvelStateView::parameter (const juce::String& id, float fallback) const
+{
+    const auto found = values.find (id);
+    return found != values.end() ? found->second : fallback;
+}
+
+juce::String SorvelStateView::shapeText (const juce::String& property) const
+{
+    const auto found = shapes.find (property);
+    return found != shapes.end() ? found->second : juce::String();
+}
