@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One lane's entry in the lane row: the lane's power switch (a toggle without
+// text, lying over the tab's left end), the tab that selects the lane for
+// editing, and the attachment binding the power switch to the lane's on/off
+// parameter.
+struct LaneTab
+{
+    juce::ToggleButton power;
+    juce::TextButton tab;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+};

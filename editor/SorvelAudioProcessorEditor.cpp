@@ -1,0 +1,320 @@
+#include "SorvelAudioProcessorEditor.h"
+
+#include "ParameterIds.h"
+#include "ShapePresets.h"
+#include "SorvelAudioProcessor.h"
+
+namespace
+{
+constexpr juce::uint32 labelArgb = 0xff9aa3b0;
+constexpr juce::uint32 windowArgb = 0xff17171d;
+
+const char* const laneNames[] = { "Volume", "Low Pass", "High Pass" };
+const char* const laneSwitchIds[] = { ParameterIds::volOn, ParameterIds::lpOn, ParameterIds::hpOn };
+
+struct FilterIds
+{
+    const char* slope;
+    const char* cutoff;
+    const char* resonance;
+};
+
+const FilterIds filterIds[] = {
+    { ParameterIds::lpSlope, ParameterIds::lpFreq, ParameterIds::lpRes },
+    { ParameterIds::hpSlope, ParameterIds::hpFreq, ParameterIds::hpRes },
+};
+
+// The layout's sizes, in pixels.
+constexpr int headerHeight = 38;
+constexpr int headerRowHeight = 22;
+constexpr int headerRightInset = 10;
+constexpr int loopSwitchWidth = 72;
+constexpr int smoothKnobWidth = 76, smoothKnobHeight = 28;
+constexpr int smoothLabelWidth = 60;
+constexpr int bodyInset = 8;
+constexpr int mixColumnWidth = 48, mixLabelHeight = 28, mixValueHeight = 18, mixSliderWidth = 26;
+constexpr int lengthRowHeight = 28, rowLabelWidth = 54;
+constexpr int maximumModifierWidth = 252, maximumDivisionWidth = 480, choiceGap = 12;
+constexpr int laneRowHeight = 32, tabWidth = 124, powerSwitchWidth = 30;
+constexpr int filterItemHeight = 28;
+constexpr int resonanceWidth = 62, resonanceLabelWidth = 64;
+constexpr int cutoffWidth = 86, cutoffLabelWidth = 44;
+constexpr int slopeWidth = 104, slopeHeight = 20;
+constexpr int smoothTextBoxWidth = 48, cutoffTextBoxWidth = 58, resonanceTextBoxWidth = 34;
+constexpr int initialFilterTextBoxWidth = 60, textBoxHeight = 16;
+constexpr int presetRowHeight = 34, presetGap = 6;
+
+// A rectangle of the given size centred in `strip` (integer halves of the
+// size difference, rounding toward zero).
+juce::Rectangle<int> centredIn (juce::Rectangle<int> strip, int width, int height)
+{
+    return { strip.getX() + (strip.getWidth() - width) / 2, strip.getY() + (strip.getHeight() - height) / 2,
+             width, height };
+}
+
+void setRotaryWithTextBox (juce::Slider& slider, int textBoxWidth)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
+}
+
+juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    auto* parameter = state.getParameter (id);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+} // namespace
+
+void styleLabel (juce::Label& label, const juce::String& text, juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (juce::FontOptions (12.0f)));
+    label.setColour (juce::Label::textColourId, juce::Colour (labelArgb));
+    label.setJustificationType (justification);
+}
+
+SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      loopSwitch ("Loop"),
+      divisionButtons (parameterOf (p.valueTreeState, ParameterIds::division)),
+      modifierButtons (parameterOf (p.valueTreeState, ParameterIds::modifier)),
+      envelopeEditor (p),
+      tooltipWindow (this, tooltipDelayMs)
+{
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (header);
+
+    setRotaryWithTextBox (smoothKnob.slider, smoothTextBoxWidth);
+    attachKnob (smoothKnob, ParameterIds::smooth, "Smooth", true);
+
+    loopSwitch.setTooltip ("On: the envelopes loop in sync with the host. Off: one-shot, each MIDI note "
+                           "(or flip of the Retrigger parameter) plays the envelopes once.");
+    loopAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        audioProcessor.valueTreeState, ParameterIds::loop, loopSwitch);
+    addAndMakeVisible (loopSwitch);
+
+    styleLabel (lengthLabel, "Length", juce::Justification::centredLeft);
+    addAndMakeVisible (lengthLabel);
+    addAndMakeVisible (divisionButtons);
+    addAndMakeVisible (modifierButtons);
+
+    mixKnob.slider.setSliderStyle (juce::Slider::LinearBarVertical);
+    mixKnob.slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    attachKnob (mixKnob, ParameterIds::mix, "Dry/Wet", true);
+    mixKnob.label.setJustificationType (juce::Justification::centred);
+
+    styleLabel (mixValueLabel, {}, juce::Justification::centred);
+    mixValueLabel.setFont (juce::Font (juce::FontOptions (11.0f)));
+    addAndMakeVisible (mixValueLabel);
+    mixKnob.slider.onValueChange = [this] { showMixValue(); };
+    showMixValue();
+
+    for (int i = 0; i < (int) lanes.size(); ++i)
+    {
+        auto& lane = lanes[(size_t) i];
+        const juce::String name (laneNames[i]);
+
+        lane.tab.setButtonText (name);
+        lane.tab.getProperties().set (SorvelLookAndFeel::styleProperty, (int) SorvelLookAndFeel::tabStyle);
+        lane.tab.onClick = [this, i] { selectLane (i); };
+        addAndMakeVisible (lane.tab);
+
+        lane.power.setTooltip ("Switch " + name + " on or off");
+        lane.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            audioProcessor.valueTreeState, laneSwitchIds[i], lane.power);
+        addAndMakeVisible (lane.power);
+    }
+
+    for (size_t j = 0; j < filters.size(); ++j)
+    {
+        auto& filter = filters[j];
+        const auto& ids = filterIds[j];
+
+        filter.slope = std::make_unique<ChoiceButtons> (parameterOf (audioProcessor.valueTreeState, ids.slope));
+        addChildComponent (*filter.slope);
+
+        setRotaryWithTextBox (filter.cutoff.slider, initialFilterTextBoxWidth);
+        setRotaryWithTextBox (filter.resonance.slider, initialFilterTextBoxWidth);
+        attachKnob (filter.cutoff, ids.cutoff, "Cutoff", false);
+        attachKnob (filter.resonance, ids.resonance, "Resonance", false);
+        filter.cutoff.slider.setTooltip ("Cutoff when the envelope is at the bottom. At the top the filter is fully open.");
+    }
+
+    addAndMakeVisible (envelopeEditor);
+
+    styleLabel (presetsLabel, "Presets", juce::Justification::centredLeft);
+    addAndMakeVisible (presetsLabel);
+
+    for (int k = 0; k < numShapePresets; ++k)
+    {
+        auto* button = presetButtons.add (std::make_unique<ShapeButton> (makePresetShape (k)));
+        button->setName ("shape");
+        button->onClick = [this, button] { audioProcessor.setShape (currentLane, button->getShape()); };
+        addAndMakeVisible (button);
+    }
+
+    addChildComponent (aboutPanel);
+    header.onLogoClicked = [this] { aboutPanel.show(); };
+
+    selectLane (0);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setSize (defaultWidth, defaultHeight);
+}
+
+SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void SorvelAudioProcessorEditor::attachKnob (LabelledKnob& knob, const juce::String& parameterId,
+                                             const juce::String& text, bool visible)
+{
+    styleLabel (knob.label, text, juce::Justification::centredRight);
+    addChildComponent (knob.slider);
+    addChildComponent (knob.label);
+
+    knob.attachment.reset();
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        audioProcessor.valueTreeState, parameterId, knob.slider);
+
+    // Rebuilds the text box with the window's look-and-feel.
+    knob.slider.lookAndFeelChanged();
+
+    knob.slider.setVisible (visible);
+    knob.label.setVisible (visible);
+}
+
+void SorvelAudioProcessorEditor::showMixValue()
+{
+    auto& slider = mixKnob.slider;
+    mixValueLabel.setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
+}
+
+void SorvelAudioProcessorEditor::selectLane (int lane)
+{
+    currentLane = juce::jlimit (0, (int) lanes.size() - 1, lane);
+
+    for (int i = 0; i < (int) lanes.size(); ++i)
+        lanes[(size_t) i].tab.setToggleState (i == currentLane, juce::dontSendNotification);
+
+    for (int j = 0; j < (int) filters.size(); ++j)
+    {
+        auto& filter = filters[(size_t) j];
+        const bool shown = currentLane == j + 1;
+
+        filter.slope->setVisible (shown);
+        filter.cutoff.slider.setVisible (shown);
+        filter.cutoff.label.setVisible (shown);
+        filter.resonance.slider.setVisible (shown);
+        filter.resonance.label.setVisible (shown);
+    }
+
+    envelopeEditor.setLane (currentLane);
+}
+
+void SorvelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (windowArgb));
+    fillTitleGradient (g, laneRowBounds.toFloat());
+}
+
+void SorvelAudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds();
+    aboutPanel.setBounds (area);
+
+    // Header, with the loop switch and the Smooth knob over its right end.
+    const auto headerArea = area.removeFromTop (headerHeight);
+    header.setBounds (headerArea);
+    {
+        auto row = centredIn (headerArea, headerArea.getWidth(), headerRowHeight);
+        row.removeFromRight (headerRightInset);
+
+        loopSwitch.setBounds (row.removeFromRight (loopSwitchWidth));
+        row.removeFromRight (10);
+        smoothKnob.slider.setBounds (centredIn (row.removeFromRight (smoothKnobWidth), smoothKnobWidth, smoothKnobHeight));
+        row.removeFromRight (4);
+        smoothKnob.label.setBounds (row.removeFromRight (smoothLabelWidth));
+    }
+
+    auto body = area.reduced (bodyInset);
+
+    // Dry/Wet column on the right.
+    {
+        auto column = body.removeFromRight (mixColumnWidth);
+        body.removeFromRight (bodyInset);
+
+        mixKnob.label.setBounds (column.removeFromTop (mixLabelHeight));
+        mixValueLabel.setBounds (column.removeFromBottom (mixValueHeight));
+        mixKnob.slider.setBounds (centredIn (column, mixSliderWidth, juce::jmax (0, column.getHeight() - 8)));
+    }
+
+    // Length row.
+    {
+        auto row = body.removeFromTop (lengthRowHeight);
+        lengthLabel.setBounds (row.removeFromLeft (rowLabelWidth));
+
+        const int remaining = row.getWidth();
+        const int modifierWidth = juce::jmin (maximumModifierWidth, remaining / 3);
+        const int divisionWidth = juce::jlimit (0, remaining, juce::jmin (maximumDivisionWidth, remaining - modifierWidth - choiceGap));
+
+        divisionButtons.setBounds (row.removeFromLeft (divisionWidth));
+        row.removeFromLeft (choiceGap);
+        modifierButtons.setBounds (row.removeFromLeft (modifierWidth));
+    }
+
+    // Lane row: three tabs from the left, the visible filter's controls from the right.
+    body.removeFromTop (bodyInset);
+    laneRowBounds = body.removeFromTop (laneRowHeight);
+    {
+        auto row = laneRowBounds;
+
+        for (auto& lane : lanes)
+        {
+            const auto strip = row.removeFromLeft (tabWidth);
+            lane.tab.setBounds (strip);
+            lane.power.setBounds (strip.withWidth (juce::jmin (powerSwitchWidth, strip.getWidth())));
+        }
+
+        for (auto& filter : filters)
+        {
+            auto rest = row;
+            const auto item = [&rest] (int width) { return centredIn (rest.removeFromRight (width), width, filterItemHeight); };
+
+            filter.resonance.slider.setBounds (item (resonanceWidth));
+            filter.resonance.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, resonanceTextBoxWidth, textBoxHeight);
+            rest.removeFromRight (4);
+            filter.resonance.label.setBounds (item (resonanceLabelWidth));
+            rest.removeFromRight (6);
+            filter.cutoff.slider.setBounds (item (cutoffWidth));
+            filter.cutoff.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, cutoffTextBoxWidth, textBoxHeight);
+            rest.removeFromRight (4);
+            filter.cutoff.label.setBounds (item (cutoffLabelWidth));
+            rest.removeFromRight (12);
+            filter.slope->setBounds (centredIn (rest.removeFromRight (slopeWidth), slopeWidth, slopeHeight));
+        }
+    }
+
+    // Presets row at the bottom.
+    {
+        auto row = body.removeFromBottom (presetRowHeight);
+        body.removeFromBottom (bodyInset);
+
+        presetsLabel.setBounds (row.removeFromLeft (rowLabelWidth));
+
+        const int n = presetButtons.size();
+        const int buttonWidth = juce::jmax (0, (row.getWidth() - presetGap * n + presetGap) / juce::jmax (1, n));
+
+        for (auto* button : presetButtons)
+        {
+            button->setBounds (row.removeFromLeft (buttonWidth));
+            row.removeFromLeft (presetGap);
+        }
+    }
+
+    envelopeEditor.setBounds (body);
+}
