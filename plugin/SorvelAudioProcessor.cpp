@@ -5,6 +5,7 @@
 #include "ResampleTable.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
+#include "SorvelAudioProcessorEditor.h"
 
 namespace
 {
@@ -186,7 +187,7 @@ bool SorvelAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* SorvelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SorvelAudioProcessorEditor (*this);
 }
 
 bool SorvelAudioProcessor::hasEditor() const { return true; }
