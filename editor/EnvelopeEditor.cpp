@@ -1,0 +1,504 @@
+#include "EnvelopeEditor.h"
+
+#include <cmath>
+
+#include "ParameterIds.h"
+#include "ShapeCurve.h"
+#include "ShapePresets.h"
+#include "SorvelAudioProcessor.h"
+#include "SorvelLookAndFeel.h"
+
+namespace
+{
+bool isValidLane (int lane) noexcept
+{
+    return lane >= 0 && lane < numEnvelopeLanes;
+}
+
+const char* laneSwitchId (int lane) noexcept
+{
+    switch (lane)
+    {
+        case 1: return ParameterIds::lpOn;
+        case 2: return ParameterIds::hpOn;
+        default: return ParameterIds::volOn;
+    }
+}
+
+// Snapping while Shift is held: sixteenths across, eighths up and down.
+float snapTo (float value, float steps) noexcept
+{
+    return std::round (value * steps) / steps;
+}
+
+bool isDrawablePhase (float phase) noexcept
+{
+    return std::isfinite (phase) && phase >= 0.0f;
+}
+
+// The columns a playhead at `x` touches: its 1 px line and its 7 px dot, with
+// a pixel to spare on each side for anti-aliasing.
+juce::Rectangle<int> playheadColumn (float x, int height) noexcept
+{
+    const auto left = (int) std::floor (x) - 5;
+    return { left, 0, 11, height };
+}
+} // namespace
+
+EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      shape (makeDefaultShape())
+{
+    startTimerHz (60);
+}
+
+EnvelopeEditor::~EnvelopeEditor()
+{
+    stopTimer();
+}
+
+void EnvelopeEditor::setLane (int newLane)
+{
+    if (! isValidLane (newLane))
+        return;
+
+    lane = newLane;
+    hoverKind = HitKind::none;
+    hoverIndex = -1;
+    dragKind = HitKind::none;
+    dragIndex = -1;
+    seenVersion = -1;
+    timerCallback();
+    repaint();
+}
+
+//==============================================================================
+juce::Rectangle<float> EnvelopeEditor::plotArea() const noexcept
+{
+    return { plotMargin,
+             plotMargin,
+             juce::jmax ((float) getWidth() - 2.0f * plotMargin, 0.0f),
+             juce::jmax ((float) getHeight() - 2.0f * plotMargin, 0.0f) };
+}
+
+juce::Point<float> EnvelopeEditor::toScreen (float x, float y) const noexcept
+{
+    const auto area = plotArea();
+    return { area.getX() + area.getWidth() * x,
+             area.getY() + area.getHeight() - area.getHeight() * y };
+}
+
+juce::Point<float> EnvelopeEditor::fromScreen (juce::Point<float> position) const noexcept
+{
+    const auto area = plotArea();
+    const auto x = (position.x - area.getX()) / area.getWidth();
+    const auto y = (area.getBottom() - position.y) / area.getHeight();
+
+    // A plot area of no size gives not-a-number, which counts as 0.
+    const auto clamp01 = [] (float v) { return v > 0.0f ? juce::jmin (v, 1.0f) : 0.0f; };
+    return { clamp01 (x), clamp01 (y) };
+}
+
+bool EnvelopeEditor::hasCurveHandle (int segment) const noexcept
+{
+    if (segment < 0 || segment >= shape.getNumPoints() - 1)
+        return false;
+
+    const auto area = plotArea();
+    const auto& a = shape.getPoint (segment);
+    const auto& b = shape.getPoint (segment + 1);
+    return (b.x - a.x) * area.getWidth() > minHandleWidth
+        && std::abs (b.y - a.y) * area.getHeight() > minHandleHeight;
+}
+
+juce::Point<float> EnvelopeEditor::curveHandleCentre (int segment) const noexcept
+{
+    const auto& a = shape.getPoint (segment);
+    const auto& b = shape.getPoint (segment + 1);
+    return toScreen ((a.x + b.x) * 0.5f, a.y + (b.y - a.y) * applyCurve (0.5f, a.curve));
+}
+
+EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) const noexcept
+{
+    auto best = hitRadius;
+    Target found;
+
+    for (int i = 0; i < shape.getNumPoints(); ++i)
+    {
+        const auto& p = shape.getPoint (i);
+        const auto distance = toScreen (p.x, p.y).getDistanceFrom (position);
+
+        if (distance < best)
+        {
+            best = distance;
+            found = { HitKind::point, i };
+        }
+    }
+
+    if (found.kind == HitKind::point)
+        return found;
+
+    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+    {
+        if (! hasCurveHandle (i))
+            continue;
+
+        const auto distance = curveHandleCentre (i).getDistanceFrom (position);
+
+        if (distance < best)
+        {
+            best = distance;
+            found = { HitKind::curveHandle, i };
+        }
+    }
+
+    return found;
+}
+
+bool EnvelopeEditor::isLaneOn() const noexcept
+{
+    const auto* raw = processor.valueTreeState.getRawParameterValue (laneSwitchId (lane));
+    return raw != nullptr && raw->load() >= 0.5f;
+}
+
+juce::Colour EnvelopeEditor::getLaneColour() const noexcept
+{
+    if (! isLaneOn())
+        return juce::Colour (switchedOffArgb).withMultipliedBrightness (0.8f);
+
+    const juce::uint32 colours[] = { volumeArgb, lowPassArgb, highPassArgb };
+    return juce::Colour (colours[lane]);
+}
+
+//==============================================================================
+void EnvelopeEditor::mouseMove (const juce::MouseEvent& event)
+{
+    const auto target = findTarget (event.position);
+
+    if (target == getHoverTarget())
+        return;
+
+    hoverKind = target.kind;
+    hoverIndex = target.index;
+
+    switch (hoverKind)
+    {
+        case HitKind::point: setMouseCursor (juce::MouseCursor::DraggingHandCursor); break;
+        case HitKind::curveHandle: setMouseCursor (juce::MouseCursor::UpDownResizeCursor); break;
+        case HitKind::none: setMouseCursor (juce::MouseCursor::NormalCursor); break;
+    }
+
+    repaint();
+}
+
+void EnvelopeEditor::mouseExit (const juce::MouseEvent&)
+{
+    hoverKind = HitKind::none;
+    hoverIndex = -1;
+    repaint();
+}
+
+void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
+{
+    dragIndex = -1;
+    const auto target = findTarget (event.position);
+    dragKind = target.kind;
+    dragIndex = target.index;
+
+    if (dragKind == HitKind::curveHandle)
+        dragStartCurve = shape.getPoint (dragIndex).curve;
+}
+
+void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
+{
+    if (dragKind == HitKind::point)
+    {
+        if (dragIndex < 0 || dragIndex >= shape.getNumPoints())
+            return;
+
+        auto position = fromScreen (event.position);
+
+        if (event.mods.isShiftDown())
+            position = { snapTo (position.x, 16.0f), snapTo (position.y, 8.0f) };
+
+        shape.movePoint (dragIndex, position.x, position.y);
+        commitShape();
+    }
+    else if (dragKind == HitKind::curveHandle)
+    {
+        if (dragIndex < 0 || dragIndex >= shape.getNumPoints() - 1)
+            return;
+
+        const auto travel = (float) event.getDistanceFromDragStartY();
+        const auto rising = shape.getPoint (dragIndex + 1).y >= shape.getPoint (dragIndex).y;
+        const auto direction = rising ? 1.0f : -1.0f;
+
+        shape.setPointCurve (dragIndex, dragStartCurve + travel / pixelsPerCurveUnit * direction);
+        commitShape();
+    }
+}
+
+void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
+{
+    dragKind = HitKind::none;
+}
+
+void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    const auto target = findTarget (event.position);
+    dragKind = HitKind::none;
+
+    switch (target.kind)
+    {
+        case HitKind::point:
+            if (! shape.removePoint (target.index))
+                return;
+            break;
+
+        case HitKind::curveHandle:
+            shape.setPointCurve (target.index, 0.0f);
+            break;
+
+        case HitKind::none:
+        {
+            const auto position = fromScreen (event.position);
+            shape.insertPoint (position.x, position.y);
+            break;
+        }
+    }
+
+    hoverKind = HitKind::none;
+    hoverIndex = -1;
+    commitShape();
+}
+
+void EnvelopeEditor::commitShape()
+{
+    processor.setShape (lane, shape);
+    seenVersion = processor.shapeVersion.load();
+    repaint();
+}
+
+//==============================================================================
+void EnvelopeEditor::timerCallback()
+{
+    auto repaintAll = false;
+
+    if (const auto version = processor.shapeVersion.load(); version != seenVersion)
+    {
+        seenVersion = version;
+        shape = processor.getShape (lane);
+
+        // What a running drag held belongs to the shape that was replaced.
+        dragKind = HitKind::none;
+        dragIndex = -1;
+        repaintAll = true;
+    }
+
+    if (const auto on = isLaneOn(); on != drawnLaneOn)
+    {
+        drawnLaneOn = on;
+        repaintAll = true;
+    }
+
+    const auto& laneState = processor.engine.lanes[(size_t) lane];
+    const auto phase = laneState.displayPhase.load();
+    const auto value = laneState.displayValue.load();
+    const auto playheadMoved = ! (phase == playheadPhase && value == playheadValue);
+
+    if (playheadMoved && ! repaintAll)
+    {
+        const auto area = plotArea();
+
+        if (isDrawablePhase (playheadPhase))
+            repaint (playheadColumn (area.getX() + area.getWidth() * playheadPhase, getHeight()));
+
+        if (isDrawablePhase (phase))
+            repaint (playheadColumn (area.getX() + area.getWidth() * phase, getHeight()));
+    }
+
+    if (playheadMoved)
+    {
+        playheadPhase = phase;
+        playheadValue = value;
+    }
+
+    if (repaintAll)
+        repaint();
+}
+
+//==============================================================================
+juce::Path EnvelopeEditor::createCurvePath (juce::Rectangle<float> area) const
+{
+    juce::Path path;
+    const auto& first = shape.getPoint (0);
+    path.startNewSubPath (toScreen (first.x, first.y));
+
+    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+    {
+        const auto& a = shape.getPoint (i);
+        const auto& b = shape.getPoint (i + 1);
+
+        if (std::abs (a.curve) > 0.001f && b.x > a.x)
+        {
+            const auto pieces = juce::jlimit (8, 96, (int) ((b.x - a.x) * area.getWidth() / 3.0f));
+
+            for (int j = 1; j <= pieces; ++j)
+            {
+                const auto t = (float) j / (float) pieces;
+                path.lineTo (toScreen (a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * applyCurve (t, a.curve)));
+            }
+        }
+        else
+        {
+            path.lineTo (toScreen (b.x, b.y));
+        }
+    }
+
+    return path;
+}
+
+void EnvelopeEditor::paintBackdrop (juce::Graphics& g) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto area = plotArea();
+    const auto left = area.getX();
+    const auto top = area.getY();
+    const auto width = area.getWidth();
+    const auto height = area.getHeight();
+
+    g.fillAll (juce::Colour (backgroundArgb));
+    drawInsetWell (g, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    drawPanel (g, { left - 1.0f, top - 1.0f, juce::jmax (0.0f, width + 2.0f), juce::jmax (0.0f, height + 2.0f) }, 0.0f);
+
+    // Grid: sixteen columns with every fourth line in full strength, four rows
+    // with the outer lines in full strength.
+    const juce::Colour grid (gridArgb);
+
+    for (int i = 0; i <= 16; ++i)
+    {
+        g.setColour (grid.withAlpha (i % 4 == 0 ? 1.0f : 0.5f));
+        g.fillRect (juce::Rectangle<float> (left + width * (float) i / 16.0f - 0.5f, top, 1.0f, height));
+    }
+
+    for (int i = 0; i <= 4; ++i)
+    {
+        g.setColour (grid.withAlpha (i == 0 || i == 4 ? 1.0f : 0.5f));
+        g.fillRect (juce::Rectangle<float> (left, top + height * (float) i / 4.0f - 0.5f, width, 1.0f));
+    }
+}
+
+// Background, edges, panel and grid depend only on the size: they are drawn
+// once into an image at the screen's pixel density and copied from there,
+// which keeps full repaints of a large window cheap while dragging.
+void EnvelopeEditor::drawBackdrop (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::roundToInt ((float) getWidth() * scale);
+    const auto pixelHeight = juce::roundToInt ((float) getHeight() * scale);
+
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return;
+
+    if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight || backdropScale != scale)
+    {
+        backdrop = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false);
+        backdropScale = scale;
+        juce::Graphics cacheGraphics (backdrop);
+        cacheGraphics.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) getWidth(),
+                                                                  (float) pixelHeight / (float) getHeight()));
+        paintBackdrop (cacheGraphics);
+    }
+
+    g.drawImage (backdrop, getLocalBounds().toFloat());
+}
+
+void EnvelopeEditor::paint (juce::Graphics& g)
+{
+    const auto area = plotArea();
+    const auto left = area.getX();
+    const auto top = area.getY();
+    const auto width = area.getWidth();
+    const auto height = area.getHeight();
+    const auto colour = getLaneColour();
+    const auto laneOn = isLaneOn();
+
+    drawBackdrop (g);
+
+    const auto curve = createCurvePath (area);
+
+    auto fill = curve;
+    fill.lineTo (left + width, top + height);
+    fill.lineTo (left, top + height);
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), left, top,
+                                             colour.withAlpha (0.06f), left, top + height, false));
+    g.fillPath (fill);
+
+    g.setColour (colour);
+    g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const juce::Colour highlight (highlightArgb);
+
+    if (laneOn && isDrawablePhase (playheadPhase))
+    {
+        g.setColour (highlight.withAlpha (0.35f));
+        g.fillRect (juce::Rectangle<float> (left + width * playheadPhase - 0.5f, top, 1.0f, height));
+
+        if (std::isfinite (playheadValue))
+        {
+            g.setColour (highlight);
+            g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f)
+                               .withCentre (toScreen (playheadPhase, juce::jlimit (0.0f, 1.0f, playheadValue))));
+        }
+    }
+
+    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+    {
+        if (! hasCurveHandle (i))
+            continue;
+
+        const auto active = (hoverKind == HitKind::curveHandle && hoverIndex == i)
+                         || (dragKind == HitKind::curveHandle && dragIndex == i);
+        const auto size = active ? 11.0f : 8.0f;
+        const auto circle = juce::Rectangle<float> (size, size).withCentre (curveHandleCentre (i));
+
+        g.setColour (juce::Colour (backgroundArgb));
+        g.fillEllipse (circle);
+        g.setColour (colour);
+        g.drawEllipse (circle, 1.5f);
+    }
+
+    for (int i = 0; i < shape.getNumPoints(); ++i)
+    {
+        const auto active = (hoverKind == HitKind::point && hoverIndex == i)
+                         || (dragKind == HitKind::point && dragIndex == i);
+        const auto& p = shape.getPoint (i);
+        const auto size = active ? 14.0f : 10.0f;
+
+        g.setColour (active ? highlight : colour);
+        g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (toScreen (p.x, p.y)));
+    }
+}
+
+void EnvelopeEditor::drawInsetWell (juce::Graphics& g, float x, float y, float w, float h)
+{
+    const juce::Colour black (0xff000000);
+    const juce::Colour white (0xffffffff);
+
+    g.setGradientFill (juce::ColourGradient (black.withAlpha (0.28f), x, y,
+                                             black.withAlpha (0.0f), x, y + 5.0f, false));
+    g.fillRect (juce::Rectangle<float> (x, y, w, 5.0f));
+
+    g.setColour (black.withAlpha (0.55f));
+    g.fillRect (juce::Rectangle<float> (x, y, w, 1.0f));
+
+    g.setColour (black.withAlpha (0.35f));
+    g.fillRect (juce::Rectangle<float> (x, y, 1.0f, h));
+
+    g.setColour (white.withAlpha (0.08f));
+    g.fillRect (juce::Rectangle<float> (x, y + h - 1.0f, w, 1.0f));
+
+    g.setColour (white.withAlpha (0.04f));
+    g.fillRect (juce::Rectangle<float> (x + w - 1.0f, y, 1.0f, h));
+}

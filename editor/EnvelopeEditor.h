@@ -1,0 +1,126 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "EnvelopeShape.h"
+#include "SorvelPalette.h"
+
+class SorvelAudioProcessor;
+
+// The drawing area where one lane's envelope is shown and edited: grid, curve
+// with a translucent fill, the running playhead, a handle on every point and a
+// bend handle in the middle of every segment that is large enough on screen.
+//
+// The component edits its own copy of the lane's shape and hands every change
+// to the processor at once, so the sound follows the drawing while it is being
+// drawn. A 60 Hz timer reloads the copy when the processor's shapeVersion moves
+// for any other reason (a preset, a restored state) and follows the playhead.
+// Message thread only.
+class EnvelopeEditor : public juce::Component,
+                       public juce::Timer
+{
+public:
+    enum class HitKind : int
+    {
+        none = 0,
+        point = 1,
+        curveHandle = 2 // identified by the index of the segment's left-hand point
+    };
+
+    struct Target
+    {
+        HitKind kind = HitKind::none;
+        int index = -1;
+
+        bool operator== (const Target& other) const noexcept { return kind == other.kind && index == other.index; }
+        bool operator!= (const Target& other) const noexcept { return ! (*this == other); }
+    };
+
+    // Colours of the drawing area (ARGB).
+    static constexpr juce::uint32 backgroundArgb = SorvelPalette::deepBackground; // also inside curve handles
+    static constexpr juce::uint32 gridArgb = 0xff2a2a34;
+    static constexpr juce::uint32 volumeArgb = 0xff4fd1a5;
+    static constexpr juce::uint32 lowPassArgb = 0xff5b9bd5;
+    static constexpr juce::uint32 highPassArgb = 0xffe879a6;
+    static constexpr juce::uint32 switchedOffArgb = 0xff8a94a3; // drawn at 0.8 brightness
+    static constexpr juce::uint32 highlightArgb = SorvelPalette::textBright; // playhead, highlighted points
+
+    // Screen sizes of the interaction and drawing rules, in pixels.
+    static constexpr float plotMargin = 12.0f;
+    static constexpr float hitRadius = 10.0f;
+    static constexpr float minHandleWidth = 14.0f;
+    static constexpr float minHandleHeight = 6.0f;
+    static constexpr float pixelsPerCurveUnit = 140.0f;
+
+    explicit EnvelopeEditor (SorvelAudioProcessor& processorToUse);
+    ~EnvelopeEditor() override;
+
+    // Shows and edits lane 0..2 (other values are ignored); fetches its shape
+    // and playhead at once.
+    void setLane (int newLane);
+    int getLane() const noexcept { return lane; }
+
+    // The working copy of the shown lane's shape.
+    const EnvelopeShape& getShape() const noexcept { return shape; }
+
+    Target getHoverTarget() const noexcept { return { hoverKind, hoverIndex }; }
+    Target getDragTarget() const noexcept { return { dragKind, dragIndex }; }
+
+    // Geometry: the plot area is the local bounds inset by 12 px on each side;
+    // shape y = 1 is its top edge.
+    juce::Rectangle<float> plotArea() const noexcept;
+    juce::Point<float> toScreen (float x, float y) const noexcept;
+    juce::Point<float> fromScreen (juce::Point<float> position) const noexcept; // clamped to 0..1
+
+    // What lies under a mouse position: the nearest point within 10 px, else
+    // the nearest curve handle within 10 px, else nothing.
+    Target findTarget (juce::Point<float> position) const noexcept;
+
+    // A segment can be bent with the mouse only when it is more than 14 px
+    // wide and more than 6 px tall on screen.
+    bool hasCurveHandle (int segment) const noexcept;
+    juce::Point<float> curveHandleCentre (int segment) const noexcept;
+
+    bool isLaneOn() const noexcept;
+    juce::Colour getLaneColour() const noexcept;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // Picks up shapes changed elsewhere and follows the playhead; repaints
+    // only when something changed.
+    void timerCallback() override;
+
+    // The recessed edges of the drawing area: a shadow along the top and left,
+    // a faint light along the bottom and right.
+    static void drawInsetWell (juce::Graphics& g, float x, float y, float w, float h);
+
+private:
+    void commitShape();
+    juce::Path createCurvePath (juce::Rectangle<float> area) const;
+    void paintBackdrop (juce::Graphics& g) const;
+    void drawBackdrop (juce::Graphics& g);
+
+    SorvelAudioProcessor& processor;
+    int lane = 0;
+    EnvelopeShape shape;
+    int seenVersion = -1;
+    HitKind dragKind = HitKind::none;
+    int dragIndex = -1;
+    float dragStartCurve = 0.0f;
+    HitKind hoverKind = HitKind::none;
+    int hoverIndex = -1;
+    float playheadPhase = -1.0f;
+    float playheadValue = -1.0f;
+    bool drawnLaneOn = false; // the lane switch as last drawn, so a flip repaints
+
+    juce::Image backdrop; // background, edges, panel and grid at the current size
+    float backdropScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
+};
