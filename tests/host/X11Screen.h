@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Makes X protocol errors non-fatal for the whole process, as every X
+// application that hosts windows does (the framework installs the same
+// handler only in stand-alone applications). Without it, Xlib's default
+// handler ends the process on the first error, such as a window property
+// that names an atom the server does not know when no window manager runs.
+void ignoreXErrors();
+
+// Reads back what the X server shows in an area of the screen (root window
+// coordinates), whichever client drew it. A plug-in's editor lives in its own
+// X window inside the host's, drawn by the plug-in's own copy of the
+// framework, so the host can only see it this way. Returns an invalid image
+// when there is no display or the area is off screen.
+juce::Image grabScreenArea (juce::Rectangle<int> area);
