@@ -85,6 +85,69 @@ void ignoreXErrors()
         x.setErrorHandler (ignoreError);
 }
 
+namespace
+{
+struct FakeInput
+{
+    FakeInput()
+    {
+        handle = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return;
+
+        fakeMotion = (decltype (fakeMotion)) dlsym (handle, "XTestFakeMotionEvent");
+        fakeButton = (decltype (fakeButton)) dlsym (handle, "XTestFakeButtonEvent");
+    }
+
+    ~FakeInput()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (Display*, unsigned int, int, unsigned long) = nullptr;
+};
+
+bool fakePointer (juce::Point<int> position, bool click)
+{
+    Xlib x;
+    FakeInput input;
+
+    if (! x.isUsable() || input.fakeMotion == nullptr || input.fakeButton == nullptr)
+        return false;
+
+    auto* display = x.openDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    input.fakeMotion (display, -1, position.x, position.y, 0);
+
+    if (click)
+    {
+        input.fakeButton (display, 1, 1, 0);
+        input.fakeButton (display, 1, 0, 0);
+    }
+
+    x.sync (display, 0);
+    x.closeDisplay (display);
+    return true;
+}
+} // namespace
+
+bool movePointerTo (juce::Point<int> screenPosition)
+{
+    return fakePointer (screenPosition, false);
+}
+
+bool clickScreenAt (juce::Point<int> screenPosition)
+{
+    return fakePointer (screenPosition, true);
+}
+
 juce::Image grabScreenArea (juce::Rectangle<int> area)
 {
     Xlib x;

@@ -15,3 +15,10 @@ void ignoreXErrors();
 // framework, so the host can only see it this way. Returns an invalid image
 // when there is no display or the area is off screen.
 juce::Image grabScreenArea (juce::Rectangle<int> area);
+
+// Moves the pointer to a screen position and, for a click, presses and
+// releases the left button there, through the server's input-faking
+// extension: the window under the pointer receives real input events.
+// Returns false when that extension cannot be used.
+bool movePointerTo (juce::Point<int> screenPosition);
+bool clickScreenAt (juce::Point<int> screenPosition);

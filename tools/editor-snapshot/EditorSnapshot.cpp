@@ -1,0 +1,234 @@
+// sorvel-editor-snapshot: a picture of the plug-in window as a host shows it.
+//
+//   sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3]
+//
+// Loads the built Sorvel.vst3 through the framework's VST3 hosting, opens its
+// editor in a top-level window at the default size, sets up the demo state
+// the way a user would (host parameters, clicks on the lane tabs and preset
+// buttons, a few seconds of the transport running so the play head shows),
+// then reads the window back from the X server and writes it as PNG
+// (default docs/editor.png). Needs an X display; run it under Xvfb:
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" sorvel-editor-snapshot docs/editor.png
+#include <cstdio>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "X11Screen.h"
+
+#ifndef SORVEL_DEFAULT_VST3
+ #define SORVEL_DEFAULT_VST3 ""
+#endif
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double bpm = 120.0;
+
+void pump (int milliseconds)
+{
+    const auto end = juce::Time::currentTimeMillis() + milliseconds;
+    while (juce::Time::currentTimeMillis() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "sorvel-editor-snapshot: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+// The host's transport: playing from the start of the song at 120 BPM.
+class RunningTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / sampleRate);
+        info.setPpqPosition ((double) samples / sampleRate * bpm / 60.0);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+};
+
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow ("Sorvel", juce::Colours::black, juce::DocumentWindow::closeButton, true)
+    {
+        setUsingNativeTitleBar (false);
+        setContentOwned (editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override {}
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)
+{
+    const juce::String number (juce::VST3ClientExtensions::convertJuceParameterId (id, true));
+
+    for (int i = 0; i < plugin.getParameters().size(); ++i)
+        if (auto* parameter = plugin.getHostedParameter (i))
+            if (parameter->getParameterID() == number)
+                return parameter;
+
+    return nullptr;
+}
+
+bool setParameter (juce::AudioPluginInstance& plugin, const char* id, const juce::String& text)
+{
+    auto* parameter = findParameter (plugin, id);
+
+    if (parameter == nullptr)
+        return false;
+
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    std::printf ("  %-9s %s\n", id, parameter->getCurrentValueAsText().toRawUTF8());
+    return true;
+}
+
+// Where the window's controls lie at the default size (editor coordinates).
+juce::Point<int> laneTab (int lane) { return { 8 + 124 * lane + 80, 98 }; }
+juce::Point<int> presetButton (int preset) { return { 62 + 71 * preset + 32, 575 }; }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile ("docs/editor.png"));
+    juce::File bundle (juce::String (SORVEL_DEFAULT_VST3));
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+
+        if (arg == "--plugin" && i + 1 < argc)
+            bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::printf ("usage: sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3]\n");
+            return 0;
+        }
+        else
+            output = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ignoreXErrors();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+        return fail ("no VST3 plug-in in " + bundle.getFullPathName());
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
+
+    if (plugin == nullptr)
+        return fail ("cannot start the plug-in: " + error);
+
+    // The demo state: host parameters first.
+    std::printf ("demo parameters:\n");
+    const std::pair<const char*, const char*> settings[] = {
+        { "loop", "On" },      { "division", "1/2" }, { "modifier", "Straight" }, { "smooth", "12" },
+        { "mix", "100" },      { "volOn", "On" },     { "lpOn", "On" },           { "lpFreq", "380" },
+        { "lpRes", "0.5" },   { "lpSlope", "24 dB" }, { "hpOn", "Off" },
+    };
+
+    for (const auto& [id, text] : settings)
+        if (! setParameter (*plugin, id, text))
+            return fail (juce::String ("no parameter ") + id);
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    auto* editor = plugin->createEditorIfNeeded();
+
+    if (editor == nullptr)
+        return fail ("the plug-in opened no editor");
+
+    auto window = std::make_unique<HostWindow> (editor);
+    pump (800);
+
+    if (editor->getWidth() != 980 || editor->getHeight() != 600)
+        return fail ("the editor opened at " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+
+    // Then the shapes, chosen with the mouse as a user would: a pumping
+    // Volume lane and a Low Pass sweep that opens over the cycle; the Low Pass
+    // lane stays selected.
+    const auto origin = editor->getScreenPosition();
+    const std::pair<int, int> clicks[] = { { 0, 1 }, { 1, 2 } };
+
+    for (const auto& [lane, preset] : clicks)
+    {
+        if (! clickScreenAt (origin + laneTab (lane)))
+            return fail ("the X server cannot fake input (XTEST)");
+        pump (150);
+        clickScreenAt (origin + presetButton (preset));
+        pump (150);
+    }
+
+    movePointerTo ({ 1900, 1190 });
+
+    // The transport runs for 0.62 of a cycle (a half note), so the play head
+    // and its value show on the curve.
+    RunningTransport transport;
+    plugin->setPlayHead (&transport);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+
+    while (transport.samples < (juce::int64) (0.62 * sampleRate))
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int sample = 0; sample < blockSize; ++sample)
+                audio.setSample (channel, sample, random.nextFloat() * 0.2f - 0.1f);
+
+        plugin->processBlock (audio, midi);
+        transport.samples += blockSize;
+    }
+
+    pump (600);
+
+    const auto image = grabScreenArea (editor->getScreenBounds());
+
+    if (! image.isValid())
+        return fail ("cannot read the screen (is an X display running?)");
+
+    window.reset();
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+    plugin.reset();
+    pump (100);
+
+    juce::MemoryOutputStream png;
+
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+        return fail ("cannot encode the picture");
+
+    output.getParentDirectory().createDirectory();
+
+    if (! output.replaceWithData (png.getData(), png.getDataSize()))
+        return fail ("cannot write " + output.getFullPathName());
+
+    std::printf ("wrote %s (%d x %d)\n", output.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
+    return 0;
+}
