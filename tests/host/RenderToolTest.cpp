@@ -602,6 +602,18 @@ INSTANTIATE_TEST_SUITE_P (
                              const auto n = (int) rate / 2;
                              EXPECT_LT (levelChangeDb (in, out, (int) rate / 2, n), -6.0f);
                              EXPECT_LT (levelChangeDb (in, out, (int) rate + n / 2, n), -6.0f);
+                         } },
+        // A look-ahead limiter delays its output (480 samples here) and says
+        // so; below its threshold it passes the sine untouched, so once that
+        // delay is taken out, as a DAW's export does, the output is the input.
+        ThirdPartyCase { "LookAheadLimiterLinesUp", "ZaMaximX2.vst3", { "Release=50" }, 2,
+                         [] (const auto& in, const auto& out, double rate)
+                         {
+                             juce::AudioBuffer<float> a (in), b (out);
+                             const auto settled = (int) rate / 5;
+                             for (auto* buffer : { &a, &b })
+                                 buffer->clear (0, settled);
+                             EXPECT_LT (largestDifference (a, b), 1.0e-4f);
                          } }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -94,6 +94,10 @@ void runRender (const RenderOptions& options)
     OfflineRenderer::prepare (*plugin, format.sampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
 
+    if (const auto latency = plugin->getLatencySamples(); latency > 0)
+        Console::info (plugin->getName() + " delays its output by " + juce::String (latency)
+                       + " samples; the render takes that delay out, as a DAW's export does");
+
     auto stream = audioOut.openStream();
     auto* rawStream = stream.get();
     auto writer = WavFiles::createWriter (std::move (stream), format);
@@ -143,11 +147,20 @@ void listParameters (const RenderOptions& options)
     requireReadable (options.stateIn, "state file");
 
     const auto bundle = resolvePluginBundle (options.plugin);
-    auto plugin = loadPlugin (bundle, options.pluginName, 48000.0, options.blockSize);
+    constexpr double listingSampleRate = 48000.0;
+    auto plugin = loadPlugin (bundle, options.pluginName, listingSampleRate, options.blockSize);
 
     if (options.stateIn != juce::File())
         PluginState::load (*plugin, options.stateIn);
 
+    OfflineRenderer::prepare (*plugin, listingSampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
-    std::fputs (PluginParameters::describeAll (*plugin).toRawUTF8(), stdout);
+
+    auto text = PluginParameters::describeAll (*plugin);
+
+    if (const auto latency = plugin->getLatencySamples(); latency > 0)
+        text << "latency: " << latency << " samples at " << juce::String (listingSampleRate, 0) << " Hz\n";
+
+    std::fputs (text.toRawUTF8(), stdout);
+    plugin->releaseResources();
 }
