@@ -221,10 +221,7 @@ void runDemo (const RenderOptions& options)
     const auto inputFile = folder.getChildFile ("sorvel-demo-input.wav");
     writeWav (inputFile, loop);
 
-    juce::StringArray lines;
-    lines.add ("Sorvel demo, " + juce::String (bars) + " bars at " + juce::String (juce::roundToInt (bpm))
-               + " bpm, written to " + folder.getFullPathName() + ":");
-    lines.add ("  " + inputFile.getFullPathName() + "  (the input loop: a chord and a kick)");
+    std::vector<std::pair<juce::File, juce::String>> written { { inputFile, "the input loop: a chord and a kick" } };
 
     for (const auto& demoCase : cases)
     {
@@ -268,9 +265,21 @@ void runDemo (const RenderOptions& options)
         writeWav (wavFile, rendered.audio);
         writePng (pngFile, drawRenderPlot (plot, plotWidth));
 
-        lines.add ("  " + wavFile.getFullPathName() + "  (" + demoCase.description + ")");
-        lines.add ("  " + pngFile.getFullPathName() + "  (its envelopes and waveforms)");
+        written.push_back ({ wavFile, demoCase.description });
+        written.push_back ({ pngFile, "its envelopes and waveforms" });
     }
 
-    std::fputs ((lines.joinIntoString ("\n") + "\n").toRawUTF8(), stdout);
+    int width = 0;
+
+    for (const auto& entry : written)
+        width = juce::jmax (width, entry.first.getFullPathName().length());
+
+    juce::String text;
+    text << "Sorvel demo, " << bars << " bars at " << juce::roundToInt (bpm) << " bpm, written to "
+         << folder.getFullPathName() << ":\n";
+
+    for (const auto& [file, what] : written)
+        text << "  " << file.getFullPathName().paddedRight (' ', width) << "  " << what << "\n";
+
+    std::fputs (text.toRawUTF8(), stdout);
 }
