@@ -66,7 +66,7 @@ void ProgressBar::draw (double fraction)
          << " %  " << juce::String (elapsed, 1) << " s";
 
     if (fraction > 0.02 && fraction < 1.0)
-        line << ", about " << juce::String (elapsed * (1.0 - fraction) / fraction, 0) << " s left ";
+        line << ", about " << juce::roundToInt (elapsed * (1.0 - fraction) / fraction) << " s left ";
 
     line << "\x1b[K"; // clear what an earlier, longer line left
     std::fputs (line.toRawUTF8(), stderr);

@@ -159,7 +159,7 @@ void listParameters (const RenderOptions& options)
     auto text = PluginParameters::describeAll (*plugin);
 
     if (const auto latency = plugin->getLatencySamples(); latency > 0)
-        text << "latency: " << latency << " samples at " << juce::String (listingSampleRate, 0) << " Hz\n";
+        text << "latency: " << latency << " samples at " << juce::roundToInt (listingSampleRate) << " Hz\n";
 
     std::fputs (text.toRawUTF8(), stdout);
     plugin->releaseResources();

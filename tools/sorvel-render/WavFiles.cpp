@@ -74,7 +74,7 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::Out
 
 juce::String describe (const WavFormat& format)
 {
-    return juce::String (format.channels == 1 ? "mono" : "stereo") + ", " + juce::String (format.sampleRate, 0)
+    return juce::String (format.channels == 1 ? "mono" : "stereo") + ", " + juce::String (juce::roundToInt (format.sampleRate))
          + " Hz, " + juce::String (format.bitsPerSample) + "-bit" + (format.isFloat ? " float" : "");
 }
 } // namespace WavFiles
