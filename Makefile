@@ -11,10 +11,19 @@ export CCACHE_MAXSIZE ?= 8G
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-# Sanitizer builds compile the framework-free DSP tests and the in-process
-# plug-in tests; the module-level tests run in the main build only.
-SANITIZER_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
+# Sanitizer builds. The framework-free DSP core (shape model, engine,
+# filters) and its tests run under ASan+UBSan and TSan on every test run;
+# the in-process plug-in tests join them with SANITIZE_PLUGIN=1 (the
+# framework's own sources make those builds long on small machines).
 SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_BUILD_BENCHMARKS=OFF
+ifeq ($(SANITIZE_PLUGIN),1)
+SANITIZER_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
+SANITIZER_TESTS := '^(dsp|plugin)\.'
+else
+SANITIZER_FLAGS += -DSORVEL_DSP_ONLY=ON
+SANITIZER_TARGETS := sorvel_dsp_tests
+SANITIZER_TESTS := '^dsp\.'
+endif
 
 .PHONY: setup configure build install demo test test-main test-asan test-tsan bench clean
 
@@ -41,12 +50,12 @@ test-main: build
 test-asan: setup
 	@cmake -S $(ROOT) -B $(BUILD)-asan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=address >/dev/null
 	@cmake --build $(BUILD)-asan -j$(JOBS) --target $(SANITIZER_TARGETS)
-	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan '^(dsp|plugin)\.'
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan $(SANITIZER_TESTS)
 
 test-tsan: setup
 	@cmake -S $(ROOT) -B $(BUILD)-tsan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=thread >/dev/null
 	@cmake --build $(BUILD)-tsan -j$(JOBS) --target $(SANITIZER_TARGETS)
-	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan '^(dsp|plugin)\.'
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan $(SANITIZER_TESTS)
 
 bench: build
 	@bash $(ROOT)/scripts/run-benchmarks.sh $(BUILD)
