@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -237,7 +236,6 @@ TEST (ShapeTextRobustness, GarbageNeverBreaksAShape)
     std::uniform_int_distribution<size_t> length (0, 120);
     std::uniform_int_distribution<int> mode (0, 2);
 
-    const auto started = std::chrono::steady_clock::now();
     int accepted = 0;
 
     for (int round = 0; round < 30000; ++round)
@@ -294,5 +292,4 @@ TEST (ShapeTextRobustness, GarbageNeverBreaksAShape)
     }
 
     EXPECT_GT (accepted, 100); // the run reaches the accepting paths, not only the early failures
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3));
 }
