@@ -49,6 +49,8 @@ EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
     : processor (processorToUse),
       shape (makeDefaultShape())
 {
+    // Every pixel is painted, so nothing behind needs redrawing on a repaint.
+    setOpaque (true);
     startTimerHz (60);
 }
 
@@ -409,6 +411,11 @@ void EnvelopeEditor::drawBackdrop (juce::Graphics& g)
                                                                   (float) pixelHeight / (float) getHeight()));
         paintBackdrop (cacheGraphics);
     }
+
+    // At a fractional density the copy is resampled and its edges may not
+    // cover whole pixels: lay the background under it.
+    if (scale != 1.0f)
+        g.fillAll (juce::Colour (backgroundArgb));
 
     g.drawImage (backdrop, getLocalBounds().toFloat());
 }

@@ -124,6 +124,17 @@ protected:
         return image;
     }
 
+    // Keeps a rendering in the test output folder for a look by eye.
+    static void keep (const juce::Image& image, const char* name)
+    {
+        const auto folder = juce::File (SORVEL_OUTPUT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (juce::String (name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
     SorvelAudioProcessor processor;
     EnvelopeEditor editor { processor };
     Point pressPosition;
@@ -556,6 +567,7 @@ TEST_F (EnvelopeEditorTest, RenderingFollowsTheLaneSwitch)
     setSwitch (processor, "volOn", true);
     ASSERT_TRUE (editor.isLaneOn());
     const auto on = render();
+    keep (on, "envelope-editor-lane-on");
 
     EXPECT_TRUE (coloursMatch (on.getPixelAt (400, 424), juce::Colour (0xff4fd1a5)));
     EXPECT_TRUE (coloursMatch (on.getPixelAt (dot.x, dot.y), highlight));
@@ -564,6 +576,7 @@ TEST_F (EnvelopeEditorTest, RenderingFollowsTheLaneSwitch)
     setSwitch (processor, "volOn", false);
     ASSERT_FALSE (editor.isLaneOn());
     const auto off = render();
+    keep (off, "envelope-editor-lane-off");
     const auto grey = juce::Colour (0xff8a94a3).withMultipliedBrightness (0.8f);
 
     EXPECT_TRUE (coloursMatch (off.getPixelAt (400, 424), grey));
@@ -626,6 +639,36 @@ TEST_F (EnvelopeEditorTest, RenderingDrawsTheLayersInOrder)
     EXPECT_FALSE (coloursMatch (image.getPixelAt (459, 12), juce::Colour (0xffe8e8ec), 30));
     editor.mouseMove (event ({ 454.0f, 12.0f }, { 454.0f, 12.0f }));
     const auto hovered = render();
+    keep (hovered, "envelope-editor-hovered");
     EXPECT_TRUE (coloursMatch (hovered.getPixelAt (459, 12), juce::Colour (0xffe8e8ec)));
+}
+
+TEST_F (EnvelopeEditorTest, BackdropFollowsSizeAndPixelDensity)
+{
+    const juce::Colour rimTop (0xff060608);
+    const juce::Colour background (0xff111116);
+
+    // After a resize the panel's bottom rim moves with the plot area.
+    const auto before = render();
+    EXPECT_GT (before.getPixelAt (300, 424).getBrightness(), before.getPixelAt (300, 423).getBrightness() + 0.1f);
+    editor.setSize (1000, 500);
+    const auto resized = render();
+    EXPECT_GT (resized.getPixelAt (300, 488).getBrightness(), resized.getPixelAt (300, 487).getBrightness() + 0.1f);
+    EXPECT_TRUE (coloursMatch (resized.getPixelAt (300, 492), background));
+
+    // At twice the density every logical pixel is two crisp device pixels:
+    // margin rows 20 and 21, then the rim's top rows 22 (and the grid from 23).
+    editor.setSize (908, 436);
+    juce::Image doubled (juce::Image::ARGB, 908 * 2, 436 * 2, true);
+    {
+        juce::Graphics g (doubled);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        editor.paintEntireComponent (g, false);
+    }
+
+    EXPECT_TRUE (coloursMatch (doubled.getPixelAt (600, 20), background));
+    EXPECT_TRUE (coloursMatch (doubled.getPixelAt (600, 21), background));
+    EXPECT_TRUE (coloursMatch (doubled.getPixelAt (600, 22), rimTop));
+    EXPECT_TRUE (coloursMatch (doubled.getPixelAt (1, 300), doubled.getPixelAt (0, 300)));
 }
 } // namespace
