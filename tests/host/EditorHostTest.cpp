@@ -189,6 +189,49 @@ TEST_F (EditorHost, ClosesAndReopensRepeatedlyWhileTheHostAutomatesAndProcesses)
     plugin->releaseResources();
 }
 
+TEST_F (EditorHost, MouseClicksOnTheLaneTabsShowAndHideTheFilterControls)
+{
+    auto& w = open();
+    const auto origin = w.editor().getScreenPosition();
+
+    // The slope buttons' place in the lane row: dark gradient while no filter
+    // lane is selected, a lit blue button once one is.
+    const auto slopeArea = juce::Rectangle<int> (530, 88, 104, 20);
+    const auto countBlue = [&] {
+        const auto image = w.grab();
+        int blue = 0;
+        for (int y = slopeArea.getY(); y < slopeArea.getBottom(); ++y)
+            for (int x = slopeArea.getX(); x < slopeArea.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getBlue() > 150 && c.getBlue() > c.getRed() + 50)
+                    ++blue;
+            }
+        return blue;
+    };
+
+    ASSERT_EQ (countBlue(), 0);
+
+    struct Case
+    {
+        int tab;
+        bool filterShown;
+    };
+
+    const Case cases[] = { { 1, true }, { 0, false }, { 2, true }, { 0, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tab);
+        // Right of the power switch that lies over the tab's left end.
+        ASSERT_TRUE (clickScreenAt (origin + juce::Point<int> (8 + 124 * c.tab + 80, 98)));
+        pump (300);
+        EXPECT_EQ (countBlue() > 100, c.filterShown);
+    }
+
+    movePointerTo ({ 0, 0 });
+}
+
 TEST_F (EditorHost, PluginReleasedStraightAfterItsOpenEditor)
 {
     // The host tears everything down in one go with the editor open and busy
