@@ -404,6 +404,51 @@ INSTANTIATE_TEST_SUITE_P (
                           nullptr, { 0.3, 0.9, 1.55 }, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (RenderToolFormats, ThirtyTwoBitIntegerFilesStayIntegerFiles)
+{
+    // The framework writes 32-bit WAV files as float only; the tool has its
+    // own writer so that integer input gives integer output.
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+    constexpr int rate = 44100, length = rate;
+
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (36 + length * 4);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (rate);
+    wav.writeInt (rate * 4);
+    wav.writeShort (4);
+    wav.writeShort (32);
+    wav.write ("data", 4);
+    wav.writeInt (length * 4);
+
+    for (int i = 0; i < length; ++i)
+        wav.writeInt ((int) (0.4 * 2147483647.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * i / rate)));
+
+    ASSERT_TRUE (input.replaceWithData (wav.getData(), wav.getDataSize()));
+
+    // With the Volume lane off nothing shapes the sine.
+    const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--set", "volOn=off" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto in = readWav (input);
+    const auto out = readWav (output);
+    EXPECT_EQ (out.bits, 32);
+    EXPECT_FALSE (out.isFloat);
+    EXPECT_EQ (out.sampleRate, (double) rate);
+    ASSERT_EQ (out.audio.getNumSamples(), length);
+
+    juce::AudioBuffer<float> a (in.audio), b (out.audio);
+    for (auto* buffer : { &a, &b })
+        buffer->clear (0, rate / 20);
+    EXPECT_LT (largestDifference (a, b), 1.0e-6f);
+}
+
 //==============================================================================
 // Saved states: what one render saves, the next one loads.
 

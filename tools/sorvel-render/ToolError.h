@@ -14,8 +14,7 @@ enum class ExitCode : int
     inputUnreadable = 3, // an input file (audio, MIDI, state) is missing or unreadable
     pluginNotLoaded = 4, // the VST3 module does not load or has no usable effect
     badParameter = 5,    // unknown parameter ID, or a value it cannot read
-    outputRefused = 6,   // the output path cannot be used (an input file, a missing folder...)
-    interrupted = 130    // stopped by a signal; nothing is left behind
+    outputRefused = 6    // the output path cannot be used (an input file, a missing folder...)
 };
 
 // A failure that ends the run with a message and an exit status.
