@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The overlay with the product's credits (Part 2.6): it dims the whole
+// window and shows a centred card; Escape, the close mark or a click outside
+// the card hides it. While visible it takes every click in the window.
+class AboutPanel : public juce::Component
+{
+public:
+    // The maker's settings shown by the panel.
+    static constexpr const char* makerName = "Ostrakel";
+    static constexpr const char* websiteUrl = "https://ostrakel.audio";
+    static constexpr const char* websiteDomain = "ostrakel.audio";
+
+    // Fixed texts.
+    static constexpr const char* productName = "Sorvel";
+    static constexpr const char* productTitle = "SORVEL";
+    static constexpr const char* version = "0.1.0";
+    static constexpr const char* buildDate = "2026-11-19";
+    static constexpr const char* frameworkDomain = "juce.com";
+
+    // Uses the embedded logo resource.
+    AboutPanel();
+    // Uses the given outline as the logo (empty: no logo).
+    explicit AboutPanel (juce::Path logo);
+    ~AboutPanel() override;
+
+    // Shows the panel, brings it to the front and gives it keyboard focus.
+    void show();
+
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // "Version 0.1.0   ·   Built 2026-11-19".
+    static juce::String getVersionLine();
+    // The credits text of the card's body, for the given framework version
+    // text (as juce::SystemStats::getJUCEVersion gives it).
+    static juce::String getBodyText (const juce::String& frameworkVersion);
+
+    // The rows of the card, derived from cardBounds (float pixels).
+    struct CardRows
+    {
+        juce::Rectangle<float> logo, title, version, body;
+        float footerTop = 0.0f;
+    };
+    CardRows getCardRows() const;
+
+    juce::Rectangle<int> getCardBounds() const noexcept { return cardBounds; }
+    juce::Rectangle<int> getCloseBounds() const noexcept { return closeBounds; }
+    juce::HyperlinkButton& getWebsiteLink() noexcept { return websiteLink; }
+
+private:
+    juce::Rectangle<int> cardBounds;
+    juce::Rectangle<int> closeBounds;
+    juce::Path logoPath;
+    juce::HyperlinkButton websiteLink;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
+};

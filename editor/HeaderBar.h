@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The strip across the top of the window (Part 2.4): title gradient, the
+// maker's logo (a button that opens the about panel) and "SORVEL".
+class HeaderBar : public juce::Component
+{
+public:
+    // Uses the embedded logo resource.
+    HeaderBar();
+    // Uses the given outline as the logo (empty: no logo).
+    explicit HeaderBar (juce::Path logo);
+    ~HeaderBar() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    // Run when the logo is clicked; empty until the owner sets it.
+    std::function<void()> onLogoClicked;
+
+    // Where the logo is drawn: 18 px high, 14 px from the left, centred
+    // vertically; empty at the origin when there is no logo.
+    juce::Rectangle<float> getLogoBounds() const;
+    // The logo's hit area: its rectangle grown by 4 px on every side.
+    bool isOnLogo (juce::Point<float> position) const;
+    bool isLogoHovered() const noexcept { return hover; }
+    bool hasLogo() const noexcept { return ! logoPath.isEmpty(); }
+
+private:
+    juce::Path logoPath;
+    bool hover = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
+};
