@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The overlay with the product's credits (Part 2.6): it dims the whole
+// The overlay with the product's credits: it dims the whole
 // window and shows a centred card; Escape, the close mark or a click outside
 // the card hides it. While visible it takes every click in the window.
 class AboutPanel : public juce::Component

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A choice parameter as a row of adjacent buttons, one per choice (Part 2.5).
+// A choice parameter as a row of adjacent buttons, one per choice.
 // The lit button always comes from the parameter, also under host
 // automation; a click sets the parameter as one complete gesture.
 class ChoiceButtons : public juce::Component

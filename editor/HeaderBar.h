@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The strip across the top of the window (Part 2.4): title gradient, the
+// The strip across the top of the window: title gradient, the
 // maker's logo (a button that opens the about panel) and "SORVEL".
 class HeaderBar : public juce::Component
 {

@@ -8,5 +8,5 @@
 // SVG's own colours are ignored. Any failure gives an empty path.
 juce::Path makeLogoPath (const void* svgData, size_t svgSize);
 
-// The outline of the embedded logo resource "tarbologo_svg" (Part 3.1).
+// The outline of the embedded logo resource "tarbologo_svg".
 juce::Path makeLogoPath();

@@ -4,7 +4,7 @@
 
 #include "EnvelopeShape.h"
 
-// A preset button that draws its envelope shape as a small curve (Part 2.5).
+// A preset button that draws its envelope shape as a small curve.
 // The shape is fixed at construction; the owner reads it on click.
 class ShapeButton : public juce::Button
 {

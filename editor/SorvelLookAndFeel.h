@@ -4,7 +4,7 @@
 
 #include "SorvelPalette.h"
 
-// The window's dark style (Part 2.1): blue accents on near-black panels,
+// The window's dark style: blue accents on near-black panels,
 // recessed wells with a one-pixel rim, an orange LED for switches, bevelled
 // knobs and a fader cap. Installed on the editor, so every component of the
 // window draws through it. It holds no state besides its colours.

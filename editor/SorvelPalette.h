@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The colours of the plug-in window (Part 2.1). Every editor component takes
+// The colours of the plug-in window. Every editor component takes
 // its colours from here; values are 0xAARRGGBB.
 namespace SorvelPalette
 {
