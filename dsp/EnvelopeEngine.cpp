@@ -219,37 +219,20 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
         return;
     }
 
-    // Table values first (independent from sample to sample), then the ramp
-    // and the smoother, whose recursion is the lane's critical path.
-    float raw[chunkLength];
+    const ShapeTable& table = tables[(size_t) laneIndex];
+    const double cycle = effectiveCycle (parameters.cycleBeats);
+    const bool loop = parameters.loop;
 
-    if (on)
-    {
-        const ShapeTable& table = tables[(size_t) laneIndex];
-        const double cycle = effectiveCycle (parameters.cycleBeats);
-
-        if (parameters.loop)
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                const double p = ((double) i * b + chunkPhase) / cycle;
-                raw[i] = lookup (table, (float) (p - std::floor (p)) * tableScale);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                const double p = ((double) i * b + chunkPhase) / cycle;
-                raw[i] = lookup (table, (float) clampUnit (p) * tableScale);
-            }
-        }
-    }
-    else
-    {
-        for (int i = 0; i < len; ++i)
-            raw[i] = 1.0f;
-    }
+    // The table value of sample i of this chunk (1 for a lane that is off).
+    // Computed inside the smoothing loops so that the out-of-order core
+    // overlaps it with the smoother's serial recursion.
+    const auto tableValue = [&] (int i) noexcept {
+        if (! on)
+            return 1.0f;
+        const double p = ((double) i * b + chunkPhase) / cycle;
+        const double x = loop ? p - std::floor (p) : clampUnit (p);
+        return lookup (table, (float) x * tableScale);
+    };
 
     const float rampFrom = lane.rampFrom;
     const float rampLen = (float) rampLength;
@@ -265,7 +248,7 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
         const float t = (float) remaining / rampLen;
         const float w = 0.5f - 0.5f * std::cos ((1.0f - t) * rampPi);
         --remaining;
-        v = rampFrom + (raw[i] - rampFrom) * w;
+        v = rampFrom + (tableValue (i) - rampFrom) * w;
         s1 = s1 + (v - s1) * a;
         s2 = s2 + (s1 - s2) * a;
         out[i] = s2;
@@ -273,7 +256,7 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
 
     for (; i < len; ++i)
     {
-        v = raw[i];
+        v = tableValue (i);
         s1 = s1 + (v - s1) * a;
         s2 = s2 + (s1 - s2) * a;
         out[i] = s2;
