@@ -5,53 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "EnvelopeEngine.h"
+#include "RealTimeWatch.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <vector>
-
-// ----------------------------------------------------- allocation counter
-// Global replacements that count allocations made by the arming thread.
-namespace
-{
-thread_local bool countingArmed = false;
-std::atomic<long> armedAllocations { 0 };
-
-void* countedAlloc (std::size_t size)
-{
-    if (countingArmed)
-        armedAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct ArmedScope
-{
-    ArmedScope() { armedAllocations = 0; countingArmed = true; }
-    ~ArmedScope() { countingArmed = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAlloc (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return countedAlloc (size); } catch (...) { return nullptr; }
-}
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -71,9 +29,10 @@ void fillSine (std::vector<float>& x, int offset, float gain)
 TEST (EngineRealTime, RenderNeverAllocates)
 {
     {
-        ArmedScope armed;
+        realtime::resetCounts();
+        realtime::WatchThisThread watch;
         std::vector<float> probe (10);
-        EXPECT_EQ (armedAllocations.load(), 1) << "the counter must see allocations";
+        EXPECT_EQ (realtime::allocationsSeen(), 1) << "the counter must see allocations";
     }
 
     EnvelopeEngine engine;
@@ -94,7 +53,8 @@ TEST (EngineRealTime, RenderNeverAllocates)
     float* ch[] = { left.data(), right.data() };
     const double b = 120.0 / (48000.0 * 60.0);
 
-    ArmedScope armed;
+    realtime::resetCounts();
+    realtime::WatchThisThread watch;
     for (int block = 0; block < 3000; ++block)
     {
         fillSine (left, block * 512, 0.5f);
@@ -108,7 +68,8 @@ TEST (EngineRealTime, RenderNeverAllocates)
         engine.render (ch, 2, 200, transport, p);
         engine.render (ch + 0, 2, 312, transport, p); // second segment of the block
     }
-    EXPECT_EQ (armedAllocations.load(), 0);
+    EXPECT_EQ (realtime::allocationsSeen(), 0);
+    EXPECT_EQ (realtime::locksSeen(), 0);
 }
 
 // A NaN or infinite sample on channel 0 in every lane configuration: channel 1

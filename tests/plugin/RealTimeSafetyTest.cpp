@@ -1,43 +1,36 @@
-// processBlock never allocates: every heap allocation made on the thread
-// that is being watched is counted, across thousands of blocks with every
-// feature in play.
+// processBlock never allocates or takes a lock: every heap allocation and
+// mutex lock made on the audio thread is counted, across thousands of blocks
+// with every feature in play, and while the editor is in use and the host
+// saves and restores the state from the message thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cmath>
+#include <memory>
+#include <thread>
 
+#include "../editor/PixelTestSupport.h"
 #include "FakePlayHead.h"
+#include "RealTimeWatch.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
+#include "SorvelAudioProcessorEditor.h"
 
 namespace
 {
-thread_local bool watching = false;
-std::atomic<long> allocationsSeen { 0 };
-
-void* countedAllocation (std::size_t size)
+void setPlain (SorvelAudioProcessor& p, const char* id, float plain)
 {
-    if (watching)
-        allocationsSeen.fetch_add (1);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    auto* parameter = p.valueTreeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
-struct WatchThisThread
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
-    WatchThisThread() { watching = true; }
-    ~WatchThisThread() { watching = false; }
-};
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+}
 } // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 {
@@ -48,10 +41,7 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
     p.setShape (1, makePresetShape (6));
     p.setShape (2, makePresetShape (9));
 
-    auto set = [&p] (const char* id, float plain) {
-        auto* parameter = p.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    };
+    auto set = [&p] (const char* id, float plain) { setPlain (p, id, plain); };
     set ("lpOn", 1.0f);
     set ("hpOn", 1.0f);
 
@@ -64,13 +54,18 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
     juce::Random random (42);
     double ppq = 0.0;
 
-    // Sanity check that the counter sees allocations at all.
+    // The counters see allocations and locks at all.
     {
-        WatchThisThread watch;
-        auto* probe = new int (3);
-        delete probe;
+        juce::CriticalSection section;
+        realtime::resetCounts();
+        realtime::WatchThisThread watch;
+        std::atomic<int*> probe { new int (3) }; // escapes, so it is not optimised away
+        delete probe.load();
+        const juce::ScopedLock lock (section);
     }
-    ASSERT_EQ (allocationsSeen.exchange (0), 1);
+    ASSERT_EQ (realtime::allocationsSeen(), 1);
+    ASSERT_EQ (realtime::locksSeen(), 1);
+    realtime::resetCounts();
 
     for (int block = 0; block < 4000; ++block)
     {
@@ -100,13 +95,111 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
         if (block % 11 == 0)
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), random.nextInt (blockSize));
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        fillNoise (buffer, random);
 
-        WatchThisThread watch;
+        realtime::WatchThisThread watch;
         p.processBlock (buffer, midi);
     }
 
-    EXPECT_EQ (allocationsSeen.load(), 0);
+    EXPECT_EQ (realtime::allocationsSeen(), 0);
+    EXPECT_EQ (realtime::locksSeen(), 0);
+}
+
+// The audio thread runs flat out while, on the message thread, the user drags
+// envelope points every few milliseconds in all three lanes, turns Dry/Wet,
+// and the host saves and restores the whole state; the editor's timers run
+// too. Under ThreadSanitizer this is also the data-race test.
+TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
+{
+    SorvelAudioProcessor p;
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    setPlain (p, "lpOn", 1.0f);
+    setPlain (p, "hpOn", 1.0f);
+    setPlain (p, "lpSlope", 1.0f);
+    setPlain (p, "retrigger", 0.0f);
+
+    constexpr int blockSize = 256;
+    constexpr double sampleRate = 48000.0;
+    p.prepareToPlay (sampleRate, blockSize);
+
+    juce::MemoryBlock savedState;
+    p.getStateInformation (savedState);
+
+    std::unique_ptr<juce::AudioProcessorEditor> window (p.createEditor());
+    auto& editor = dynamic_cast<SorvelAudioProcessorEditor&> (*window);
+    editor.setVisible (true);
+    auto& envelope = editor.getEnvelopeEditor();
+
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    realtime::resetCounts();
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        juce::Random random (7);
+        double ppq = 0.0;
+
+        realtime::WatchThisThread watch;
+        while (! stop.load())
+        {
+            const long n = blocks.load();
+            head.set (true, ppq, 128.0);
+            ppq = n % 2000 == 1999 ? 0.0 : ppq + blockSize * 128.0 / (sampleRate * 60.0);
+            midi.clear();
+            if (n % 9 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), (int) (n % blockSize));
+            fillNoise (buffer, random);
+            p.processBlock (buffer, midi);
+            blocks.store (n + 1);
+        }
+    });
+
+    auto mouse = [&envelope] (juce::Point<float> at, juce::Point<float> down) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &envelope, &envelope, now, down, now, 1, at != down);
+    };
+
+    int gestures = 0, drags = 0, restores = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        // One gesture: grab the first point of a lane and move it about.
+        editor.selectLane (gestures % 3);
+        const auto& first = envelope.getShape().getPoints().front();
+        const auto down = envelope.toScreen (first.x, first.y);
+        ASSERT_EQ (envelope.findTarget (down).kind, EnvelopeEditor::HitKind::point);
+        envelope.mouseDown (mouse (down, down));
+
+        for (int step = 0; step < 12; ++step, ++drags)
+        {
+            const float y = 0.5f + 0.45f * std::sin ((float) drags * 0.37f);
+            envelope.mouseDrag (mouse (envelope.toScreen (0.0f, y), down));
+            setPlain (p, "mix", (float) (drags % 101));
+
+            if (drags % 20 == 0)
+            {
+                juce::MemoryBlock state;
+                p.getStateInformation (state);
+                p.setStateInformation (savedState.getData(), (int) savedState.getSize());
+                savedState = state;
+                ++restores;
+            }
+            pixels::pump (3);
+        }
+        envelope.mouseUp (mouse (envelope.toScreen (0.0f, 0.5f), down));
+        ++gestures;
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (restores, 5);
+    EXPECT_EQ (realtime::allocationsSeen(), 0);
+    EXPECT_EQ (realtime::locksSeen(), 0);
 }
