@@ -13,16 +13,21 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
 # Sanitizer builds. The framework-free DSP core (shape model, engine,
 # filters) and its tests run under ASan+UBSan and TSan on every test run;
-# the in-process plug-in tests join them with SANITIZE_PLUGIN=1 (the
-# framework's own sources make those builds long on small machines).
-SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_BUILD_BENCHMARKS=OFF
+# the in-process plug-in tests join them with SANITIZE_PLUGIN=1, and the
+# ASan build also loads its own module in the host tests. Both keep the
+# framework's assertions and leak reports switched on.
+SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_BUILD_BENCHMARKS=OFF -DSORVEL_JUCE_CHECKS=ON
 ifeq ($(SANITIZE_PLUGIN),1)
-SANITIZER_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
-SANITIZER_TESTS := '^(dsp|plugin)\.'
+ASAN_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests
+ASAN_TESTS := '^(dsp|plugin|host)\.'
+TSAN_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
+TSAN_TESTS := '^(dsp|plugin)\.'
 else
 SANITIZER_FLAGS += -DSORVEL_DSP_ONLY=ON
-SANITIZER_TARGETS := sorvel_dsp_tests
-SANITIZER_TESTS := '^dsp\.'
+ASAN_TARGETS := sorvel_dsp_tests
+ASAN_TESTS := '^dsp\.'
+TSAN_TARGETS := $(ASAN_TARGETS)
+TSAN_TESTS := $(ASAN_TESTS)
 endif
 
 .PHONY: setup configure build install demo test test-main test-asan test-tsan bench clean
@@ -49,13 +54,13 @@ test-main: build
 
 test-asan: setup
 	@cmake -S $(ROOT) -B $(BUILD)-asan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=address >/dev/null
-	@cmake --build $(BUILD)-asan -j$(JOBS) --target $(SANITIZER_TARGETS)
-	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan $(SANITIZER_TESTS)
+	@cmake --build $(BUILD)-asan -j$(JOBS) --target $(ASAN_TARGETS)
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan $(ASAN_TESTS)
 
 test-tsan: setup
 	@cmake -S $(ROOT) -B $(BUILD)-tsan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=thread >/dev/null
-	@cmake --build $(BUILD)-tsan -j$(JOBS) --target $(SANITIZER_TARGETS)
-	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan $(SANITIZER_TESTS)
+	@cmake --build $(BUILD)-tsan -j$(JOBS) --target $(TSAN_TARGETS)
+	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan $(TSAN_TESTS)
 
 bench: build
 	@bash $(ROOT)/scripts/run-benchmarks.sh $(BUILD)
