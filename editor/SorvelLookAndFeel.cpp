@@ -344,3 +344,18 @@ juce::Label* SorvelLookAndFeel::createSliderTextBox (juce::Slider& slider)
 
     return label;
 }
+
+void SorvelLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    const bool active = isMouseOver || isMouseDragging;
+    g.setColour (SorvelPalette::colour (SorvelPalette::textDim).withAlpha (active ? 0.9f : 0.35f));
+
+    const float right = (float) w - 2.0f, bottom = (float) h - 2.0f;
+    const float step = (float) juce::jmin (w, h) * 0.25f;
+
+    for (int line = 1; line <= 3; ++line)
+    {
+        const float length = step * (float) line;
+        g.drawLine (right - length, bottom, right, bottom - length, 1.2f);
+    }
+}

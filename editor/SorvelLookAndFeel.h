@@ -40,6 +40,10 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    // juce::ResizableWindow::LookAndFeelMethods: the window's resize corner,
+    // three short grip lines in the dim text colour, brighter while in use.
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelLookAndFeel)
 };

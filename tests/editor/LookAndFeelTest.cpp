@@ -2,6 +2,7 @@
 // that the style property picks the right look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PixelTestSupport.h"
@@ -405,5 +406,41 @@ TEST_F (LookAndFeelTest, PanelHasADarkTopRimALightBottomRimAndADarkWell)
     EXPECT_TRUE (pixels::near (at (image, 20, 29), juce::Colour (SorvelPalette::rimBottom), 4));
     EXPECT_TRUE (pixels::near (at (image, 20, 1), juce::Colour (SorvelPalette::wellTop), 3));
     EXPECT_TRUE (pixels::near (at (image, 20, 28), juce::Colour (SorvelPalette::wellBottom), 3));
+}
+
+// The resize corner sits quietly on the window colour: grip lines no brighter
+// than the dim text colour, kept to the bottom-right triangle, and lit up
+// while the mouse is over it or dragging it.
+TEST (CornerResizer, DimGripLinesInTheBottomRightTriangleLitWhileInUse)
+{
+    SorvelLookAndFeel lf;
+    const juce::Colour window (SorvelPalette::window);
+    const float dimBrightness = juce::Colour (SorvelPalette::textDim).getPerceivedBrightness();
+
+    auto brightest = [&] (bool over, bool dragging) {
+        const auto image = pixels::render (16, 16, [&] (juce::Graphics& g) {
+            lf.drawCornerResizer (g, 16, 16, over, dragging);
+        }, window);
+
+        float most = 0.0f;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const auto c = at (image, x, y);
+                if (x + y < 13)
+                {
+                    EXPECT_EQ (c, window) << "outside the grip at " << x << ", " << y;
+                }
+                most = std::max (most, c.getPerceivedBrightness());
+            }
+        return most;
+    };
+
+    const float rest = brightest (false, false);
+    const float over = brightest (true, false);
+    EXPECT_GT (rest, window.getPerceivedBrightness() + 0.05f);
+    EXPECT_GT (over, rest + 0.1f);
+    EXPECT_LE (over, dimBrightness + 0.01f);
+    EXPECT_FLOAT_EQ (brightest (false, true), over);
 }
 } // namespace
