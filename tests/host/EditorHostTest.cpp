@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostWindow.h"
 #include "X11Screen.h"
 
 namespace juce::detail
@@ -45,27 +46,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
-
-// A host's plug-in window: the editor as the content of a top-level window.
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow ("Sorvel", juce::Colours::black, juce::DocumentWindow::closeButton, true)
-    {
-        setUsingNativeTitleBar (false);
-        setContentOwned (editor, true);
-        setTopLeftPosition (20, 20);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override {}
-
-    juce::AudioProcessorEditor& editor() { return *dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()); }
-
-    // The plug-in's drawing of the editor area as the screen shows it.
-    juce::Image grab() { return grabScreenArea (editor().getScreenBounds()); }
-};
 
 // The window's background colour at a point where the editor draws nothing
 // else: the empty end of the length row (right of the Length Type buttons).
@@ -107,7 +87,7 @@ protected:
     {
         auto* editor = plugin->createEditorIfNeeded();
         EXPECT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (editor);
+        window = std::make_unique<HostWindow> (editor, juce::Point<int> (20, 20));
         pump (400);
         return *window;
     }

@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HostWindow.h"
 #include "X11Screen.h"
 
 #ifndef SORVEL_DEFAULT_VST3
@@ -64,21 +65,6 @@ public:
     }
 
     juce::int64 samples = 0;
-};
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow ("Sorvel", juce::Colours::black, juce::DocumentWindow::closeButton, true)
-    {
-        setUsingNativeTitleBar (false);
-        setContentOwned (editor, true);
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override {}
 };
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)
@@ -165,7 +151,7 @@ int main (int argc, char** argv)
     if (editor == nullptr)
         return fail ("the plug-in opened no editor");
 
-    auto window = std::make_unique<HostWindow> (editor);
+    auto window = std::make_unique<HostWindow> (editor, juce::Point<int> (40, 40));
     pump (800);
 
     if (editor->getWidth() != 980 || editor->getHeight() != 600)
