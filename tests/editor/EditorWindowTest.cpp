@@ -502,7 +502,7 @@ TEST_F (EditorWindowTest, PaintsTheBackgroundAndTheLaneRowGradient)
 
     // The empty end of the length row, and below the Dry/Wet column.
     EXPECT_TRUE (pixels::near (pixels::at (image, 860, 60), window));
-    EXPECT_TRUE (pixels::near (pixels::at (image, 975, 596), window));
+    EXPECT_TRUE (pixels::near (pixels::at (image, 955, 596), window)); // left of the resize corner
 
     // The lane row right of the tabs (no filter controls on the Volume lane):
     // bright at its top-left, dark further right and down.

@@ -1,6 +1,7 @@
 // Saving and restoring with the host's project, including damaged data.
 #include <gtest/gtest.h>
 
+#include "FrameworkInputChecks.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
@@ -199,6 +200,7 @@ TEST (State, TruncatedAndCorruptedBlocksLeaveAConsistentProcessor)
     editEverything (source);
     const auto good = saveState (source);
     juce::Random random (7);
+    FrameworkInputChecks damagedTextIsExpected;
 
     for (int trial = 0; trial < 400; ++trial)
     {
