@@ -1,8 +1,12 @@
 # SORVEL_SANITIZE=address gives AddressSanitizer with UndefinedBehaviorSanitizer,
 # SORVEL_SANITIZE=thread gives ThreadSanitizer, SORVEL_SANITIZE=fuzzer the
 # instrumentation for libFuzzer (clang); applied to every target.
+# Undefined behaviour stays recoverable in the build so that the few reports
+# from the framework's own sources can be suppressed at run time
+# (tests/sanitizers/ubsan.supp); the test runner still halts on every other.
+# -O1 keeps the framework's large sources quick to build with ASan.
 if(SORVEL_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1)
     add_link_options(-fsanitize=address,undefined)
 elseif(SORVEL_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
