@@ -262,8 +262,61 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// True when the bytes up to `length` (or up to a NUL) are well-formed UTF-8
+// in structure: each lead byte is followed, inside the range, by as many
+// continuation bytes (10xxxxxx) as it announces.
+bool isWellFormedUtf8 (const juce::uint8* text, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto lead = text[i];
+
+        if (lead == 0)
+            return true;
+        if (lead < 0x80)
+            continue;
+
+        const int extra = lead >= 0xc2 && lead <= 0xdf ? 1
+                        : lead >= 0xe0 && lead <= 0xef ? 2
+                        : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                       : -1;
+        if (extra < 0 || i + extra >= length)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += extra;
+    }
+    return true;
+}
+
+// The framework's XML reader steps through its text as UTF-8 and, given a
+// malformed sequence, steps past the end of the text. A block in the binary
+// XML framing whose text is not well-formed UTF-8 therefore never reaches it;
+// anything else is left to the framework to accept or refuse.
+bool holdsReadableText (const void* data, int sizeInBytes) noexcept
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes < 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return true;
+
+    const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), storedLength);
+
+    return isWellFormedUtf8 (static_cast<const juce::uint8*> (data) + 8, length);
+}
+} // namespace
+
 void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsReadableText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))

@@ -1,6 +1,10 @@
 // Saving and restoring with the host's project, including damaged data.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <string_view>
+
 #include "FrameworkInputChecks.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
@@ -178,6 +182,47 @@ TEST (State, ForeignOrDamagedBlocksChangeNothing)
         const Snapshot before (target);
         restore (target, blocks[i]);
         EXPECT_TRUE (Snapshot (target) == before) << "block " << i;
+    }
+}
+
+// The framework's XML reader would step past the end of a text holding a
+// lead byte without its continuation bytes (found by fuzzing), so such texts
+// are refused whole; well-formed multi-byte text still restores.
+TEST (State, TextThatIsNotWellFormedUtf8IsRefused)
+{
+    using namespace std::string_view_literals;
+    const struct
+    {
+        std::string_view bytes;
+        bool restores;
+    } cases[] = {
+        { "caf\xc3\xa9"sv, true },        // well formed
+        { "\xe2\x82\xac"sv, true },       // a three-byte character
+        { "\xfe\xfe\xfe\xfe"sv, false }, // bytes that never start a character
+        { "\xc3\x28"sv, false },           // a lead byte without its continuation
+        { "\xe2\x82"sv, false },           // a sequence cut short by the quote
+        { "\xe2\x82\0"sv, false },        // ... or by a NUL
+        { "\x80"sv, false },                // a stray continuation byte
+    };
+
+    for (const auto& c : cases)
+    {
+        // An attribute the processor ignores carries the bytes; lpRes shows
+        // whether the block was read at all.
+        const auto text = std::string ("<SorvelState note=\"") + std::string (c.bytes)
+                        + "\"><PARAM id=\"lpRes\" value=\"3\"/></SorvelState>";
+
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size() + 1);
+
+        SorvelAudioProcessor target;
+        restore (target, block);
+        const float resonance = target.valueTreeState.getRawParameterValue ("lpRes")->load();
+        EXPECT_EQ (std::abs (resonance - 3.0f) < 0.001f, c.restores)
+            << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
     }
 }
 
