@@ -294,10 +294,28 @@ bool isWellFormedUtf8 (const juce::uint8* text, int length) noexcept
     return true;
 }
 
-// The framework's XML reader steps through its text as UTF-8 and, given a
-// malformed sequence, steps past the end of the text. A block in the binary
-// XML framing whose text is not well-formed UTF-8 therefore never reaches it;
-// anything else is left to the framework to accept or refuse.
+// True when the text holds a processing instruction ("<?") anywhere but at
+// its start, after white space, where the XML declaration stands.
+bool hasLaterProcessingInstruction (const juce::uint8* text, int length) noexcept
+{
+    int start = 0;
+    while (start < length && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+        ++start;
+
+    for (int i = start + 1; i + 1 < length && text[i] != 0; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return true;
+
+    return false;
+}
+
+// Two kinds of damaged text make the framework's XML reader misbehave, so a
+// block in the binary XML framing that holds either never reaches it:
+// malformed UTF-8, which it steps past the end of, and a processing
+// instruction followed by text inside an element, on which it never returns.
+// States are written with the declaration at the start and no other
+// processing instruction. Anything else is left to the framework to accept
+// or refuse.
 bool holdsReadableText (const void* data, int sizeInBytes) noexcept
 {
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
@@ -307,8 +325,9 @@ bool holdsReadableText (const void* data, int sizeInBytes) noexcept
 
     const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto length = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), storedLength);
+    const auto* text = static_cast<const juce::uint8*> (data) + 8;
 
-    return isWellFormedUtf8 (static_cast<const juce::uint8*> (data) + 8, length);
+    return isWellFormedUtf8 (text, length) && ! hasLaterProcessingInstruction (text, length);
 }
 } // namespace
 

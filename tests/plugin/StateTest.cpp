@@ -37,6 +37,25 @@ juce::MemoryBlock wrap (const juce::XmlElement& xml)
     return block;
 }
 
+// A text in the framework's binary XML framing, as a host stores it.
+juce::MemoryBlock frame (const std::string& text)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, 4);
+    block.append (text.data(), text.size() + 1);
+    return block;
+}
+
+// Whether a restore read the block: its only parameter sets lpRes to 3.
+bool readsLowPassResonanceOf3 (const std::string& text)
+{
+    SorvelAudioProcessor target;
+    restore (target, frame (text));
+    return std::abs (target.valueTreeState.getRawParameterValue ("lpRes")->load() - 3.0f) < 0.001f;
+}
+
 // Everything a restore may change, for before/after comparisons.
 struct Snapshot
 {
@@ -196,34 +215,45 @@ TEST (State, TextThatIsNotWellFormedUtf8IsRefused)
         std::string_view bytes;
         bool restores;
     } cases[] = {
-        { "caf\xc3\xa9"sv, true },        // well formed
-        { "\xe2\x82\xac"sv, true },       // a three-byte character
-        { "\xfe\xfe\xfe\xfe"sv, false }, // bytes that never start a character
-        { "\xc3\x28"sv, false },           // a lead byte without its continuation
-        { "\xe2\x82"sv, false },           // a sequence cut short by the quote
-        { "\xe2\x82\0"sv, false },        // ... or by a NUL
+        { "caf\xc3\xa9"sv, true },          // well formed
+        { "\xe2\x82\xac"sv, true },         // a three-byte character
+        { "\xfe\xfe\xfe\xfe"sv, false },    // bytes that never start a character
+        { "\xc3\x28"sv, false },            // a lead byte without its continuation
+        { "\xe2\x82"sv, false },            // a sequence cut short by the quote
+        { "\xe2\x82\0"sv, false },          // ... or by a NUL
         { "\x80"sv, false },                // a stray continuation byte
     };
 
+    // An attribute the processor ignores carries the bytes.
     for (const auto& c : cases)
-    {
-        // An attribute the processor ignores carries the bytes; lpRes shows
-        // whether the block was read at all.
-        const auto text = std::string ("<SorvelState note=\"") + std::string (c.bytes)
-                        + "\"><PARAM id=\"lpRes\" value=\"3\"/></SorvelState>";
-
-        juce::MemoryBlock block;
-        block.append ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-        block.append (&length, 4);
-        block.append (text.data(), text.size() + 1);
-
-        SorvelAudioProcessor target;
-        restore (target, block);
-        const float resonance = target.valueTreeState.getRawParameterValue ("lpRes")->load();
-        EXPECT_EQ (std::abs (resonance - 3.0f) < 0.001f, c.restores)
+        EXPECT_EQ (readsLowPassResonanceOf3 ("<SorvelState note=\"" + std::string (c.bytes)
+                                             + "\"><PARAM id=\"lpRes\" value=\"3\"/></SorvelState>"),
+                   c.restores)
             << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
-    }
+}
+
+// The framework's XML reader never returns from a processing instruction
+// followed by text inside an element (found by fuzzing). States hold the XML
+// declaration at the start and no other instruction, so any later one
+// refuses the block.
+TEST (State, ProcessingInstructionsAfterTheDeclarationAreRefused)
+{
+    const std::string param = "<PARAM id=\"lpRes\" value=\"3\"/>";
+    const struct
+    {
+        std::string text;
+        bool restores;
+    } cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<SorvelState>" + param + "</SorvelState>", true },
+        { " \n<?xml version=\"1.0\"?><SorvelState>" + param + "</SorvelState>", true },
+        { "<SorvelState>" + param + "</SorvelState>", true },
+        { "<SorvelState><?pi?>text" + param + "</SorvelState>", false },
+        { "<?xml version=\"1.0\"?><SorvelState>" + param + "<?pi?> x</SorvelState>", false },
+        { "<?xml version=\"1.0\"?><?style?><SorvelState>" + param + "</SorvelState>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (readsLowPassResonanceOf3 (c.text), c.restores) << c.text;
 }
 
 TEST (State, OverstatedLengthReadsTheTextThatIsThere)
