@@ -14,7 +14,10 @@ for target in shape_text state; do
     work="$(mktemp -d)"
     cp "$ROOT/tests/fuzz/corpus/$target/"* "$work/"
     echo "== fuzzing $target for ${SECONDS_EACH}s"
-    "$BUILD/tests/fuzz/sorvel_fuzz_$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 "$work" 2>&1 \
-        | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY' || true
+    # An input that takes longer than 10 s counts as a hang; findings are
+    # written into the build folder.
+    "$BUILD/tests/fuzz/sorvel_fuzz_$target" -max_total_time="$SECONDS_EACH" -timeout=10 \
+        -artifact_prefix="$BUILD/" -print_final_stats=1 "$work" 2>&1 \
+        | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Test unit written' || true
     rm -rf "$work"
 done
