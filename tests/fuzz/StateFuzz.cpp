@@ -18,8 +18,15 @@ void check (bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI runtime;
-    static SorvelAudioProcessor processor;
+    // Made once and never destroyed: the framework's own objects are torn
+    // down by its shutdown, which must not run again from static destructors.
+    struct Instance
+    {
+        juce::ScopedJuceInitialiser_GUI runtime;
+        SorvelAudioProcessor processor;
+    };
+    static auto* instance = new Instance();
+    auto& processor = instance->processor;
 
     processor.setStateInformation (data, (int) size);
 
