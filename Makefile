@@ -11,13 +11,15 @@ export CCACHE_MAXSIZE ?= 8G
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-# Sanitizer builds. The framework-free DSP core (shape model, engine,
-# filters) and its tests run under ASan+UBSan and TSan on every test run;
-# the in-process plug-in tests join them with SANITIZE_PLUGIN=1, and the
-# ASan build also loads its own module in the host tests. Both keep the
-# framework's assertions and leak reports switched on.
+# Sanitizer builds: the test suite again under ASan+UBSan and under TSan,
+# each in its own build folder. The ASan build also loads its own module in
+# the host tests. Both keep the framework's assertions and leak reports
+# switched on. SANITIZE_PLUGIN=0 limits them to the framework-free DSP core
+# (shape model, engine, filters), which builds in seconds.
+SANITIZE_PLUGIN ?= 1
 SANITIZER_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_BUILD_BENCHMARKS=OFF -DSORVEL_JUCE_CHECKS=ON
 ifeq ($(SANITIZE_PLUGIN),1)
+SANITIZER_FLAGS += -DSORVEL_DSP_ONLY=OFF
 ASAN_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests
 ASAN_TESTS := '^(dsp|plugin|host)\.'
 TSAN_TARGETS := sorvel_dsp_tests sorvel_plugin_tests
