@@ -1,4 +1,8 @@
 #include "ParameterLayout.h"
+
+#include <iterator>
+
+#include "CycleLength.h"
 #include "ParameterIds.h"
 
 namespace
@@ -18,13 +22,13 @@ juce::ParameterID makeId (const juce::String& id)
 
 const juce::StringArray& divisionChoices()
 {
-    static const juce::StringArray names { "1/32", "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars" };
+    static const juce::StringArray names (CycleLength::divisionNames, (int) std::size (CycleLength::divisionNames));
     return names;
 }
 
 const juce::StringArray& modifierChoices()
 {
-    static const juce::StringArray names { "Straight", "Dotted", "Triplet" };
+    static const juce::StringArray names (CycleLength::modifierNames, (int) std::size (CycleLength::modifierNames));
     return names;
 }
 

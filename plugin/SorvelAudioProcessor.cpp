@@ -1,5 +1,6 @@
 #include "SorvelAudioProcessor.h"
 
+#include "CycleLength.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "ResampleTable.h"
@@ -9,9 +10,6 @@
 
 namespace
 {
-constexpr double divisionBeats[] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0 };
-constexpr double modifierFactors[] = { 1.0, 1.5, 0.6666666666666666 };
-
 bool isOn (const std::atomic<float>* raw) noexcept
 {
     return raw->load (std::memory_order_relaxed) >= 0.5f;
@@ -82,7 +80,7 @@ ParameterSnapshot SorvelAudioProcessor::readParameters() const noexcept
     ParameterSnapshot p;
     p.loop = isOn (loopValue);
     p.smoothMs = readFloat (smoothValue);
-    p.cycleBeats = choiceEntry (divisionBeats, divisionValue) * choiceEntry (modifierFactors, modifierValue);
+    p.cycleBeats = choiceEntry (CycleLength::divisionBeats, divisionValue) * choiceEntry (CycleLength::modifierFactors, modifierValue);
     p.mix = readFloat (mixValue) * 0.01f;
 
     for (size_t lane = 0; lane < (size_t) numEnvelopeLanes; ++lane)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Console.h"
+#include "CycleLength.h"
 #include "DemoLoop.h"
 #include "EnvelopeShape.h"
 #include "MidiSchedule.h"
@@ -15,6 +16,7 @@
 #include "SafeOutputFile.h"
 #include "ShapeText.h"
 #include "SorvelStateView.h"
+#include "SweepFilter.h"
 #include "ToolError.h"
 #include "WavFiles.h"
 
@@ -27,10 +29,6 @@ constexpr int demoBitDepth = 24;
 constexpr int plotWidth = 1600;
 constexpr float measureLevel = 0.5f;
 
-const char* const divisionNames[] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars" };
-constexpr double divisionBeats[] = { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0 };
-const char* const modifierNames[] = { "Straight", "Dotted", "Triplet" };
-constexpr double modifierFactors[] = { 1.0, 1.5, 2.0 / 3.0 };
 
 struct DemoCase
 {
@@ -110,27 +108,7 @@ int choiceIndex (const SorvelStateView& state, const char* id, int fallback, int
 
 double cycleBeats (const SorvelStateView& state)
 {
-    return divisionBeats[choiceIndex (state, "division", 3, 8)] * modifierFactors[choiceIndex (state, "modifier", 0, 3)];
-}
-
-// The sweep filters' cutoff law: exponential from the base cutoff at
-// envelope 0 towards 20 kHz (Low Pass) or 20 Hz (High Pass) at 0.95, then on
-// to the top of the band (or 2 Hz) at 1.
-double cutoffFor (float envelope, double base, bool lowPass)
-{
-    const auto ceiling = 0.49 * sampleRate;
-    const auto knee = 0.949999988079071;
-    const auto b = juce::jmin (juce::jmax (base, 10.0), ceiling);
-    const auto z = lowPass ? 20000.0 : 20.0;
-    const auto t = lowPass ? juce::jmax (ceiling, 20000.0) : 2.0;
-    const auto e = (double) juce::jlimit (0.0f, 1.0f, envelope);
-
-    auto y = e * std::log (z / b);
-
-    if (e > 0.95f)
-        y += (e - knee) / (1.0 - knee) * std::log (t / z);
-
-    return juce::jlimit (2.0, ceiling, b * std::exp (y));
+    return CycleLength::divisionBeats[choiceIndex (state, "division", 3, 8)] * CycleLength::modifierFactors[choiceIndex (state, "modifier", 0, 3)];
 }
 
 constexpr double lowestPlottedHz = 20.0, highestPlottedHz = 24000.0;
@@ -160,7 +138,9 @@ LanePlot filterLane (const SorvelStateView& state, bool lowPass, int numSamples)
     const auto text = state.shapeText (lowPass ? "envLowPass" : "envHighPass");
     fromText (shape, text.toStdString());
 
-    const auto base = (double) state.parameter (lowPass ? "lpFreq" : "hpFreq", lowPass ? 120.0f : 800.0f);
+    const auto base = state.parameter (lowPass ? "lpFreq" : "hpFreq", lowPass ? 120.0f : 800.0f);
+    const auto sweep = SweepFilter::makeSweep (lowPass ? SweepFilter::Kind::lowPass : SweepFilter::Kind::highPass,
+                                               base, sampleRate);
     const auto slope = choiceIndex (state, lowPass ? "lpSlope" : "hpSlope", 1, 2) == 0 ? "12 dB" : "24 dB";
     const bool looping = state.parameter ("loop", 1.0f) >= 0.5f;
     const auto cycle = cycleBeats (state);
@@ -176,7 +156,7 @@ LanePlot filterLane (const SorvelStateView& state, bool lowPass, int numSamples)
     {
         const auto beats = i * beatsPerSample;
         const auto phase = looping ? std::fmod (beats, cycle) / cycle : juce::jmin (1.0, beats / cycle);
-        lane.values[(size_t) i] = frequencyPosition (cutoffFor (shape.evaluate ((float) phase), base, lowPass));
+        lane.values[(size_t) i] = frequencyPosition (SweepFilter::cutoffFor (sweep, shape.evaluate ((float) phase)));
     }
 
     for (auto [hz, label] : { std::pair<double, const char*> { 20.0, "20 Hz" }, { 100.0, "100 Hz" }, { 1000.0, "1 kHz" },
@@ -189,7 +169,7 @@ LanePlot filterLane (const SorvelStateView& state, bool lowPass, int numSamples)
 juce::String settingsLine (const SorvelStateView& state)
 {
     return juce::String (juce::roundToInt (bpm)) + " bpm, " + juce::String (bars) + " bars of 4/4, host playing from bar 1  |  Length "
-         + divisionNames[choiceIndex (state, "division", 3, 8)] + " " + modifierNames[choiceIndex (state, "modifier", 0, 3)]
+         + CycleLength::divisionNames[choiceIndex (state, "division", 3, 8)] + " " + CycleLength::modifierNames[choiceIndex (state, "modifier", 0, 3)]
          + (state.parameter ("loop", 1.0f) >= 0.5f ? ", looping" : ", one-shot") + "  |  Smooth "
          + juce::String (state.parameter ("smooth", 3.0f), 1) + " ms  |  Dry/Wet "
          + juce::String (juce::roundToInt (state.parameter ("mix", 100.0f))) + " %";
