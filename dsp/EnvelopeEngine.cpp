@@ -50,13 +50,12 @@ void EnvelopeEngine::prepare (double rate) noexcept
     sampleRate = (rate > 0.0 && std::isfinite (rate)) ? rate : fallbackSampleRate;
     rampLength = rampLengthFor (sampleRate);
 
-    currentMix = 1.0f;
+    mixGlide.prepare (sampleRate);
     phase = 0.0;
     anchorPpq = 0.0;
     expectedPpq = 0.0;
     synced = false;
     retriggerPending = false;
-    mixPrimed = false;
 
     for (auto& lane : lanes)
         lane.reset();
@@ -134,21 +133,15 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 
     const float a = smoothingCoefficient (parameters.smoothMs, sampleRate);
 
-    // Dry/Wet glide across this segment.
+    // Dry/Wet: a new target starts a glide that runs on across segments.
     float target = parameters.mix > 0.0f ? parameters.mix : 0.0f;
     target = target < 1.0f ? target : 1.0f;
-
-    if (! mixPrimed)
-    {
-        currentMix = target;
-        mixPrimed = true;
-    }
-
-    const float step = (target - currentMix) / (float) n;
-    const bool mixing = currentMix < 1.0f || target < 1.0f;
+    mixGlide.setTarget (target);
+    const bool mixing = mixGlide.isMixing();
 
     float laneValues[numLanes][chunkLength];
     float dry[maxChannels][chunkLength];
+    float wetAmount[chunkLength];
 
     for (int start = 0; start < n; start += chunkLength)
     {
@@ -159,8 +152,11 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
             renderLane (l, parameters, chunkPhase, b, len, a, laneValues[l]);
 
         if (mixing)
+        {
             for (int k = 0; k < c; ++k)
                 std::memcpy (dry[k], channels[k] + start, sizeof (float) * (size_t) len);
+            mixGlide.next (wetAmount, len);
+        }
 
         applySweepFilter (0, parameters.laneOn[1], parameters, laneValues[1], channels, c, start, len);
         applySweepFilter (1, parameters.laneOn[2], parameters, laneValues[2], channels, c, start, len);
@@ -176,20 +172,13 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
             if (mixing)
             {
                 const float* const d = dry[k];
-                float g = currentMix;
 
                 for (int j = 0; j < len; ++j)
-                {
-                    g = g + step;
-                    x[j] = (x[j] - d[j]) * g + d[j];
-                }
+                    x[j] = (x[j] - d[j]) * wetAmount[j] + d[j];
             }
         }
-
-        currentMix = currentMix + (float) len * step;
     }
 
-    currentMix = target;
     phase = phase + (double) n * b;
 
     const double cycle = effectiveCycle (parameters.cycleBeats);
