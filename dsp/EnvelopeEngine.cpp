@@ -121,7 +121,10 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         auto& lane = lanes[(size_t) l];
         const bool on = parameters.laneOn[(size_t) l];
 
-        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle)
+        // Switching Loop either way moves the cycle position (one-shot holds
+        // the end of the shape, loop wraps), so it is bridged like a restart.
+        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle
+            || parameters.loop != lane.lastLoop)
         {
             lane.rampFrom = lane.lastValue;
             lane.rampRemaining = rampLength;
@@ -129,6 +132,7 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 
         lane.lastOn = on;
         lane.lastCycle = parameters.cycleBeats;
+        lane.lastLoop = parameters.loop;
     }
 
     const float a = smoothingCoefficient (parameters.smoothMs, sampleRate);

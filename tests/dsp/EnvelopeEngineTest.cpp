@@ -212,6 +212,56 @@ TEST (EnvelopeEngineRamp, EveryRestartStartsFromThePreviousValue)
     }
 }
 
+// Switching Loop moves the cycle position at once (one-shot holds the end
+// of the shape where the loop had wrapped, and the other way round). Smooth 0,
+// a straight rising shape, a DC input of 0.5, the switch at sample 59904 of a
+// quarter-note cycle of 24000 samples: the step from about 0.25 to 0.5 (or
+// back) is spread over the 8 ms ramp, so no one-sample step is larger than a
+// raised cosine of that height over 384 samples takes.
+TEST (EnvelopeEngineRamp, SwitchingLoopEitherWayRampsLikeALengthChange)
+{
+    const double b = 120.0 / (48000.0 * 60.0);
+
+    for (const bool loopBefore : { true, false })
+    {
+        SCOPED_TRACE (loopBefore ? "loop on -> off" : "loop off -> on");
+        EnvelopeEngine engine;
+        engine.prepare (48000.0);
+        loadTable (engine, 0, rampTable (0.0f, 1.0f));
+        auto p = volumeOnly (loopBefore, 0.0f);
+        TransportInfo transport;
+        transport.isPlaying = transport.hasPpq = loopBefore; // host-synced while looping
+
+        std::vector<float> out;
+        auto block = [&] {
+            std::vector<float> x (512, 0.5f);
+            float* ch[] = { x.data() };
+            transport.ppqPosition = (double) out.size() * b;
+            engine.render (ch, 1, 512, transport, p);
+            out.insert (out.end(), x.begin(), x.end());
+        };
+
+        while (out.size() < 59904)
+            block();
+        const float before = out.back();
+        p.loop = ! loopBefore;
+        for (int k = 0; k < 4; ++k)
+            block();
+
+        EXPECT_NEAR (before, loopBefore ? 0.248f : 0.5f, 0.001f);
+        const float after = out[59904 + 384]; // the first sample past the ramp
+        EXPECT_NEAR (after, loopBefore ? 0.5f : 0.256f, 0.001f);
+        EXPECT_EQ (out[59904], before) << "the ramp starts from the previous value";
+
+        const float rampStep = std::abs (after - before) * 3.1415927f / (2.0f * 384.0f);
+        float largest = 0.0f;
+        for (size_t s = 59904; s < out.size(); ++s)
+            largest = std::max (largest, std::abs (out[s] - out[s - 1]));
+        EXPECT_LE (largest, rampStep + 3e-5f); // plus the shape's own slope
+        EXPECT_LT (largest, 0.0011f);
+    }
+}
+
 TEST (EnvelopeEngineRamp, TransportWithinToleranceDoesNotRestart)
 {
     EnvelopeEngine engine;
