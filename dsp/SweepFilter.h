@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "FilterSettingsGlide.h"
+
 // One envelope-swept resonant filter (Low Pass or High Pass): the per-channel
 // state of up to two trapezoidal state-variable sections plus the bypass flag.
 //
@@ -13,7 +15,9 @@
 // High Pass) at envelope 1. Every running cutoff is held to 2 Hz..0.49 x fs.
 // 12 dB/oct uses section 0 with the resonance as its Q; 24 dB/oct cascades
 // section 0 (fixed Q 0.5411961) and section 1 (resonance scaled so that
-// 0.7071068 gives the fourth-order Butterworth pair). All arithmetic is in
+// 0.7071068 gives the fourth-order Butterworth pair). The base cutoff and the
+// resonance glide towards their parameter values (FilterSettingsGlide); the
+// envelope sweep itself is applied unsmoothed on top. All arithmetic is in
 // double precision; the audio is read and written as float, in place.
 struct SweepFilter
 {
@@ -52,15 +56,21 @@ struct SweepFilter
         double base = 0.0;        // cutoff at envelope 0
         double lnToKnee = 0.0;    // ln (sweep end at the knee / base)
         double lnToEnd = 0.0;     // ln (end point at envelope 1 / sweep end at the knee)
+        double lnKneeEnd = 0.0;   // ln (sweep end at the knee)
     };
 
     std::array<ChannelState, maxChannels> channels {};
     bool active = false;
+    FilterSettingsGlide settings;
 
-    // Zero state on every channel and section, inactive.
+    // Zero state on every channel and section, inactive; the next active call
+    // starts at its base cutoff and resonance without a glide.
     void reset() noexcept;
 
     static Sweep makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept;
+
+    // The same sweep from another base cutoff, given as its natural log.
+    static Sweep withLogBase (const Sweep& sweep, double logBase) noexcept;
 
     // Cutoff in Hz for one envelope value (clamped to 0..1, NaN read as 0).
     static double cutoffFor (const Sweep& sweep, float envelope) noexcept;
