@@ -48,6 +48,15 @@ struct SweepFilter
     static constexpr double butterworthQ = 0.7071068;
     static constexpr double pi = 3.141592653589793;
 
+    // How long the filters ring on after their input stops, until the output
+    // stays below -90 dB of its peak: the slowest-decaying setting is the High
+    // Pass at its lowest cutoff (2 Hz, envelope 1), 24 dB, resonance 8 (the
+    // top of its range), whose second section (Q 14.78) decays by 90 dB in
+    // ln (10^4.5) x 2Q / (2 pi x 2 Hz) = 24.4 s. Measured with a 2 Hz sine
+    // stopped after 4 s: 24.41 s at 44.1, 48 and 96 kHz. (The Low Pass at its
+    // lowest, 20 Hz, rings for 2.44 s.)
+    static constexpr double ringOutSeconds = 25.0;
+
     // Values of one call that do not change from sample to sample.
     struct Sweep
     {

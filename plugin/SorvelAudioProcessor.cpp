@@ -179,7 +179,9 @@ void SorvelAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int 
     engine.render (pointers, channels, end - start, segmentTransport, parameters);
 }
 
-double SorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+// The resonant filters ring on after the input stops; hosts that stop
+// processing a silent track, and exports that honour the tail, keep this long.
+double SorvelAudioProcessor::getTailLengthSeconds() const { return SweepFilter::ringOutSeconds; }
 bool SorvelAudioProcessor::acceptsMidi() const { return true; }
 bool SorvelAudioProcessor::producesMidi() const { return false; }
 

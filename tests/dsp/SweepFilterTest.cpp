@@ -559,6 +559,52 @@ TEST (SweepFilterSettingsGlide, PrepareAndBypassStartAtTheCurrentSettings)
     }
 }
 
+// ------------------------------------------------------------- ring-out
+
+// The most resonant, lowest settings excited at their resonance and then fed
+// silence: the output falls below -90 dB of its peak within the ring-out time
+// the plug-in reports as its tail, and the slowest of them needs nearly all of
+// it (the figure is not padded).
+TEST (SweepFilterRingOut, SlowestSettingsFallBelowMinus90dBWithinTheReportedTail)
+{
+    const struct { std::uint8_t index; bool slope24; float envelope; double resonanceHz; double expectedSeconds; } cases[] = {
+        { 1, true, 1.0f, 2.0, 24.41 },   // High Pass fully open: 2 Hz, Q 14.78
+        { 1, false, 1.0f, 2.0, 13.2 },
+        { 0, true, 0.0f, 20.0, 2.44 },   // Low Pass closed at 20 Hz
+    };
+    for (const double fs : { 44100.0, 96000.0 })
+    {
+        double slowest = 0.0;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz, filter " << (int) c.index << " " << c.slope24);
+            const size_t excitation = (size_t) (4.0 * fs);
+            const size_t n = excitation + (size_t) ((SweepFilter::ringOutSeconds + 1.0) * fs);
+            std::vector<float> x (n, 0.0f);
+            for (size_t j = 0; j < excitation; ++j)
+                x[j] = (float) std::sin (2.0 * pi * c.resonanceHz * (double) j / fs);
+
+            EnvelopeEngine engine;
+            engine.prepare (fs);
+            const auto p = filterParameters (20.0f, 8.0f, c.slope24, 20.0f, 8.0f, c.slope24);
+            runFilter (engine, c.index, true, p, x, std::vector<float> (n, c.envelope));
+
+            float peak = 0.0f;
+            for (float v : x)
+                peak = std::max (peak, std::abs (v));
+            size_t last = excitation;
+            for (size_t j = excitation; j < n; ++j)
+                if (std::abs (x[j]) >= peak * 3.1622777e-5f)
+                    last = j;
+            const double seconds = (double) (last + 1 - excitation) / fs;
+            EXPECT_NEAR (seconds, c.expectedSeconds, 0.05 * c.expectedSeconds);
+            EXPECT_LE (seconds, SweepFilter::ringOutSeconds);
+            slowest = std::max (slowest, seconds);
+        }
+        EXPECT_GE (slowest, 0.95 * SweepFilter::ringOutSeconds);
+    }
+}
+
 // ------------------------------------------------------------- stability
 
 TEST (SweepFilterStability, AudioRateSweepAtHighResonanceStaysBounded)
