@@ -8,8 +8,14 @@ export CCACHE_BASEDIR := $(ROOT)
 export CCACHE_NOHASHDIR := true
 export CCACHE_DIR ?= $(HOME)/.cache/sorvel/ccache
 export CCACHE_MAXSIZE ?= 8G
+# Also for the framework's helper tool, which its configure step builds with a
+# plain `cmake --build` of its own.
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# The demo builds the plug-in alone; every other target builds everything.
+DEMO_FLAGS := -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCHMARKS=OFF
+ALL_FLAGS := -DSORVEL_BUILD_TESTS=ON -DSORVEL_BUILD_BENCHMARKS=ON
 
 # New build folders use Ninja; a folder configured earlier keeps its generator.
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
@@ -44,7 +50,7 @@ setup:
 	@bash $(ROOT)/scripts/setup.sh
 
 configure: setup
-	@cmake -S $(ROOT) -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S $(ROOT) -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(ALL_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -56,7 +62,7 @@ install: build-product
 	@bash $(ROOT)/scripts/install-plugin.sh $(BUILD)
 
 demo:
-	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS)
+	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(DEMO_FLAGS)
 
 test: test-main test-asan test-tsan
 

@@ -10,8 +10,15 @@
 # of parallel jobs does not change how the program is partitioned.
 #
 # Other compilers keep the framework's recommended LTO flags on the shared code.
+# So does GCC in a build of the plug-in alone (no tests, no benchmarks, as
+# `make demo` configures it), where nothing else links the shared code.
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(SORVEL_GCC_LTO ON)
+else()
+    set(SORVEL_GCC_LTO OFF)
+endif()
+if(SORVEL_GCC_LTO AND (SORVEL_BUILD_TESTS OR SORVEL_BUILD_BENCHMARKS))
     set(SORVEL_FAT_LTO ON)
 else()
     set(SORVEL_FAT_LTO OFF)
@@ -21,6 +28,8 @@ endif()
 function(sorvel_lto_shared_code target)
     if(SORVEL_FAT_LTO)
         target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-flto;-ffat-lto-objects>")
+    elseif(SORVEL_GCC_LTO)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-flto>)
     else()
         target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)
     endif()
@@ -28,7 +37,7 @@ endfunction()
 
 # A plug-in format target: its wrapper sources and its link use LTO.
 function(sorvel_lto_format target)
-    if(SORVEL_FAT_LTO)
+    if(SORVEL_GCC_LTO)
         target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-flto>)
         target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-flto=auto>)
     endif()

@@ -48,7 +48,7 @@ cmake --build "$BUILD" -j"$JOBS" --target "${TARGETS[@]}" 2>&1 | tee -a "$LOG" |
         else
             continue
         fi
-        if [ "$m" -gt 0 ]; then
+        if [ "$n" -gt 0 ] && [ "$m" -gt 0 ]; then
             tenth=$((n * 10 / m))
             if [ "$tenth" -gt "$shown" ]; then
                 shown=$tenth
