@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "EnvelopeEngine.h"
-#include "ShapePresets.h"
 #include "SyncClock.h"
 
 #include <algorithm>
