@@ -53,8 +53,7 @@ void EnvelopeEngine::prepare (double rate) noexcept
     mixGlide.prepare (sampleRate);
     phase = 0.0;
     anchorPpq = 0.0;
-    expectedPpq = 0.0;
-    synced = false;
+    clock.prepare (sampleRate);
     retriggerPending = false;
 
     for (auto& lane : lanes)
@@ -81,18 +80,22 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     const double bpm = (transport.bpm > lowestBpm && std::isfinite (transport.bpm)) ? transport.bpm : lowestBpm;
     const double b = bpm / (sampleRate * 60.0);
 
-    // Clock.
+    // Clock. While synced, the clock gives the segment's position on the
+    // host's timeline and the rate to advance it by (the tempo's, unless the
+    // clock is gliding towards a rounding host's positions).
     bool restart = false;
+    double rate = b;
 
     if (parameters.loop && transport.isPlaying && transport.hasPpq && std::isfinite (transport.ppqPosition))
     {
-        const double ppq = transport.ppqPosition;
-
-        if (! synced || std::abs (ppq - expectedPpq) > resyncTolerance)
+        if (clock.follow (transport.ppqPosition, b, n))
         {
             anchorPpq = 0.0;
             restart = true;
         }
+
+        const double ppq = clock.segmentStart;
+        rate = clock.segmentRate;
 
         if (trig)
         {
@@ -101,12 +104,10 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         }
 
         phase = ppq - anchorPpq;
-        expectedPpq = ppq + (double) n * b;
-        synced = true;
     }
     else
     {
-        synced = false;
+        clock.unlock();
 
         if (trig)
         {
@@ -150,10 +151,10 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     for (int start = 0; start < n; start += chunkLength)
     {
         const int len = (n - start) < chunkLength ? (n - start) : chunkLength;
-        const double chunkPhase = (double) start * b + phase;
+        const double chunkPhase = (double) start * rate + phase;
 
         for (int l = 0; l < numLanes; ++l)
-            renderLane (l, parameters, chunkPhase, b, len, a, laneValues[l]);
+            renderLane (l, parameters, chunkPhase, rate, len, a, laneValues[l]);
 
         if (mixing)
         {
@@ -183,7 +184,7 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         }
     }
 
-    phase = phase + (double) n * b;
+    phase = phase + (double) n * rate;
 
     const double cycle = effectiveCycle (parameters.cycleBeats);
 

@@ -8,14 +8,16 @@
 #include "ParameterSnapshot.h"
 #include "ShapeTable.h"
 #include "SweepFilter.h"
+#include "SyncClock.h"
 #include "TransportInfo.h"
 
 // Renders the three envelope lanes (Volume, Low Pass, High Pass) into the
 // audio of one segment of a host block, in place.
 //
 // Per segment: works out each lane's cycle position (locked to the host's
-// quarter-note position in loop mode while the host plays, else on its own
-// clock), reads the lane's ShapeTable, bridges discontinuities with an 8 ms
+// quarter-note position in loop mode while the host plays, through a
+// SyncClock that smooths out hosts' rounding of that position; else on its
+// own clock), reads the lane's ShapeTable, bridges discontinuities with an 8 ms
 // raised-cosine ramp, smooths with a two-stage one-pole smoother, runs the
 // Low Pass and then the High Pass sweep filter, multiplies by the Volume lane
 // and mixes with the dry input along the Dry/Wet glide (a fixed time, carried
@@ -36,7 +38,7 @@ public:
 
     static constexpr double fallbackSampleRate = 44100.0;
     static constexpr double rampSeconds = 0.008;
-    static constexpr double resyncTolerance = 0.05;     // quarter notes
+    static constexpr double resyncTolerance = SyncClock::jumpTolerance; // 0.05 quarter notes
     static constexpr double lowestBpm = 1.0;
     static constexpr double shortestCycle = 1e-6;       // quarter notes
     static constexpr float smoothingThresholdMs = 0.01f;
@@ -79,8 +81,7 @@ public:
     int rampLength = 1;
     double phase = 0.0;         // clock at the start of the next segment (relative to anchorPpq when synced)
     double anchorPpq = 0.0;     // host position at which the synced cycle restarted
-    double expectedPpq = 0.0;   // where the next synced segment should start without a jump
-    bool synced = false;        // the previous segment was host-synced
+    SyncClock clock;            // position on the host's timeline while synced; unlocked = not synced
     bool retriggerPending = false;
     MixGlide mixGlide;          // Dry/Wet value and its glide towards the latest target
 

@@ -59,7 +59,10 @@ TEST (EngineRealTime, RenderNeverAllocates)
     {
         fillSine (left, block * 512, 0.5f);
         fillSine (right, block * 512 + 7, 0.5f);
-        transport.ppqPosition = block * 512 * b;
+        // From block 1500 on the host rounds its position to 1/960 of a
+        // quarter note, so that the synced clock steers towards it.
+        const bool rounding = block >= 1500;
+        transport.ppqPosition = rounding ? std::round (block * 512 * b * 960.0) / 960.0 : block * 512 * b;
         p.loop = block % 700 < 500;
         p.mix = block % 100 < 50 ? 0.7f : 1.0f;
         p.cycleBeats = block % 300 < 150 ? 1.0 : 0.75;
@@ -68,6 +71,8 @@ TEST (EngineRealTime, RenderNeverAllocates)
         if (block % 37 == 0)
             engine.retriggerPending = true;
         engine.render (ch, 2, 200, transport, p);
+        if (rounding)
+            transport.ppqPosition += 200 * b;
         engine.render (ch + 0, 2, 312, transport, p); // second segment of the block
     }
     EXPECT_EQ (realtime::allocationsSeen(), 0);

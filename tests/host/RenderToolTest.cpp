@@ -910,6 +910,8 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "UnknownOption", 2, "unknown option --louder", render ({ "--louder" }) },
         ErrorCase { "TempoNotANumber", 2, "--bpm needs a number", render ({ "--bpm", "fast" }) },
         ErrorCase { "BlockSizeZero", 2, "--block needs a whole number", render ({ "--block", "0" }) },
+        ErrorCase { "PpqResolutionFractional", 2, "--ppq-resolution needs a whole number",
+                    render ({ "--ppq-resolution", "960.5" }) },
         ErrorCase { "NoteTimeUnreadable", 2, "cannot read the time 'soon'", render ({ "--notes", "0,soon" }) },
         ErrorCase { "OutputMissing", 2, "give exactly one input WAV file and one output WAV file", rawArgs ({ "@in.wav" }) }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -1074,5 +1076,271 @@ TEST (RenderToolDemo, WritesTheLoopItsRendersAndTheirPictures)
         const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile (name));
         EXPECT_EQ (image.getWidth(), 1600) << name;
         EXPECT_GT (image.getHeight(), 500) << name;
+    }
+}
+
+//==============================================================================
+// Hosts that round the song position to ticks: Sorvel keeps the timing of an
+// exact host, and loop-backs, locates and stop-start still restart its cycle.
+
+namespace
+{
+constexpr double syncRate = 48000.0;
+
+// 0.25 x a 220 Hz tone on both channels, as a float WAV file.
+juce::File writeTone (const juce::File& folder, double seconds)
+{
+    const auto file = folder.getChildFile ("tone.wav");
+    writeWav (file, sine (2, (int) (seconds * syncRate), syncRate, 220.0, 0.25f), syncRate, 32);
+    return file;
+}
+
+juce::AudioBuffer<float> renderTone (const juce::File& input, const juce::File& output, double bpm, int blockSize,
+                                     int ppqResolution, double startPpq = 0.0)
+{
+    juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--bpm", juce::String (bpm),
+                             "--block", juce::String (blockSize), "--start", juce::String (startPpq) };
+
+    if (ppqResolution > 0)
+        args.addArray ({ "--ppq-resolution", juce::String (ppqResolution) });
+
+    const auto result = runTool (args);
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    return readWav (output).audio;
+}
+
+float largestDifferenceFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
+{
+    float largest = 0.0f;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+    return largest;
+}
+} // namespace
+
+class RoundedPositionRenders : public ::testing::TestWithParam<double>
+{
+};
+
+// The defaults (Length 1/4, Smooth 3 ms) on a 0.25 tone. Taking the rounded
+// position afresh at every block put the output off by 2e-3 .. 9e-3 per
+// sample; the engine's clock keeps it within 1e-4 of the exact render after
+// the first cycle, at either block size, and the two block sizes agree as
+// closely.
+TEST_P (RoundedPositionRenders, MatchTheExactRenderAfterTheFirstCycle)
+{
+    const auto bpm = GetParam();
+    const auto folder = testFolder();
+    const auto input = writeTone (folder, 8.0);
+    const auto firstCycle = (int) std::ceil (60.0 / bpm * syncRate);
+
+    for (int ticks : { 1920, 960, 480 })
+    {
+        std::vector<juce::AudioBuffer<float>> rounded;
+
+        for (int blockSize : { 1024, 441 })
+        {
+            SCOPED_TRACE (testing::Message() << "1/" << ticks << ", blocks of " << blockSize);
+            const auto exact = renderTone (input, folder.getChildFile ("exact.wav"), bpm, blockSize, 0);
+            rounded.push_back (renderTone (input, folder.getChildFile ("rounded.wav"), bpm, blockSize, ticks));
+            ASSERT_EQ (exact.getNumSamples(), (int) (8.0 * syncRate));
+            ASSERT_EQ (rounded.back().getNumSamples(), exact.getNumSamples());
+            EXPECT_LE (largestDifferenceFrom (rounded.back(), exact, firstCycle), 1.0e-4f);
+        }
+
+        SCOPED_TRACE (testing::Message() << "1/" << ticks << ", blocks of 1024 and 441");
+        EXPECT_LE (largestDifferenceFrom (rounded[0], rounded[1], firstCycle), 1.0e-4f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tempos, RoundedPositionRenders, ::testing::Values (120.0, 93.75, 174.0),
+                          [] (const auto& info) { return std::to_string ((int) (info.param * 100.0)) + "cbpm"; });
+
+// The option rounds what the host reports: starting 0.0004 quarter notes
+// (9.6 samples) in, 1/480 reports quarter note 0 for the first block, which
+// then renders as the one of a start at 0, and not as the one of a start
+// 0.0004 in.
+TEST (HostsThatRoundPositions, TheReportedPositionIsRoundedToTicks)
+{
+    const auto folder = testFolder();
+    const auto input = writeTone (folder, 1.0);
+    auto atZero = renderTone (input, folder.getChildFile ("zero.wav"), 120.0, 512, 0, 0.0);
+    auto offset = renderTone (input, folder.getChildFile ("offset.wav"), 120.0, 512, 0, 0.0004);
+    auto rounded = renderTone (input, folder.getChildFile ("rounded.wav"), 120.0, 512, 480, 0.0004);
+
+    for (auto* audio : { &atZero, &offset, &rounded })
+        audio->setSize (2, 512, true);
+
+    EXPECT_EQ (largestDifference (rounded, atZero), 0.0f);
+    EXPECT_GT (largestDifference (rounded, offset), 1.0e-3f);
+}
+
+namespace
+{
+// A host's transport, block by block: what it reports at a block's first
+// sample.
+using TransportScript = std::function<juce::AudioPlayHead::PositionInfo (juce::int64 blockStart)>;
+
+class ScriptedPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit ScriptedPlayHead (TransportScript s) : script (std::move (s)) {}
+    juce::Optional<PositionInfo> getPosition() const override { return script (blockStart); }
+    juce::int64 blockStart = 0;
+
+private:
+    TransportScript script;
+};
+
+juce::AudioPlayHead::PositionInfo playingAt (double ppq, double bpm, int ticks, bool playing = true)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (bpm);
+    info.setPpqPosition (ticks > 0 ? std::round (ppq * ticks) / ticks : ppq);
+    info.setIsPlaying (playing);
+    return info;
+}
+
+// Sorvel in-process with a rising saw on the Volume lane, Smooth 0, over a
+// steady level of 0.5: the output is 0.5 x the position in the cycle.
+juce::AudioBuffer<float> renderSaw (int numSamples, int blockSize, const TransportScript& script)
+{
+    auto plugin = loadModule (sorvelBundle, syncRate, blockSize);
+
+    if (plugin == nullptr)
+        return {};
+
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (syncRate, blockSize);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto saw = withVolumeShape (state, "0,0,0;1000000,1000000,0");
+    EXPECT_FALSE (saw.isEmpty());
+    plugin->setStateInformation (saw.getData(), (int) saw.getSize());
+
+    auto* smooth = findByTextId (*plugin, "smooth");
+    EXPECT_NE (smooth, nullptr);
+    if (smooth != nullptr)
+        smooth->setValueNotifyingHost (smooth->getValueForText ("0"));
+
+    ScriptedPlayHead playHead (script);
+    plugin->setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> output (2, numSamples);
+    output.clear();
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (output.getWritePointer (c), 0.5f, numSamples);
+
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, numSamples - start);
+        playHead.blockStart = start;
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
+        plugin->processBlock (block, midi);
+    }
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+    return output;
+}
+
+// Samples where the saw falls back by more than `fall` from one sample to
+// the next.
+std::vector<int> sawDrops (const juce::AudioBuffer<float>& out, float fall)
+{
+    std::vector<int> drops;
+
+    for (int i = 1; i < out.getNumSamples(); ++i)
+        if (out.getSample (0, i) < out.getSample (0, i - 1) - fall)
+            drops.push_back (i);
+
+    return drops;
+}
+} // namespace
+
+// 120 to 140 bpm over 8 bars (linear in quarter notes), the tempo reported at
+// each block's start, positions exact or rounded to 1/1920: every cycle
+// starts within 2 samples of the sample at which the host's timeline passes
+// a whole quarter note, as one clean fall of the saw (a restart would glide
+// over 8 ms instead).
+TEST (HostsThatRoundPositions, ATempoRampStaysLockedToTheHostsBeats)
+{
+    constexpr double slope = 20.0 / 32.0; // bpm per quarter note
+    const double rampEnd = 60.0 / slope * std::log (1.0 + slope * 32.0 / 120.0) * syncRate;
+    const auto ppqAt = [=] (double s) {
+        return s < rampEnd ? 120.0 / slope * std::expm1 (slope * s / (60.0 * syncRate))
+                           : 32.0 + (s - rampEnd) * 140.0 / (60.0 * syncRate);
+    };
+    const auto sampleOf = [=] (double ppq) {
+        return ppq <= 32.0 ? 60.0 / slope * std::log1p (slope * ppq / 120.0) * syncRate
+                           : rampEnd + (ppq - 32.0) * 60.0 / 140.0 * syncRate;
+    };
+    const int beats = 36;
+    const auto numSamples = (int) sampleOf (beats + 0.5);
+
+    for (int ticks : { 0, 1920 })
+        for (int blockSize : { 1024, 441 })
+        {
+            SCOPED_TRACE (testing::Message() << "1/" << ticks << ", blocks of " << blockSize);
+            const auto out = renderSaw (numSamples, blockSize, [&] (juce::int64 start) {
+                const auto ppq = ppqAt ((double) start);
+                return playingAt (ppq, ppq < 32.0 ? 120.0 + slope * ppq : 140.0, ticks);
+            });
+            ASSERT_EQ (out.getNumSamples(), numSamples);
+
+            const auto drops = sawDrops (out, 0.4f);
+            ASSERT_EQ ((int) drops.size(), beats);
+
+            for (int k = 1; k <= beats; ++k)
+                EXPECT_NEAR (drops[(size_t) k - 1], sampleOf (k), 2.0) << "quarter note " << k;
+        }
+}
+
+// Loop-back (from 6.235 to 1.0), locate (to 9.0) and stop-start with positions
+// rounded to 1/960 render as with exact positions: each restarts the cycle
+// with its 8 ms glide at the same sample. The jumps land on whole ticks, so
+// that the rounded host reports them exactly.
+TEST (HostsThatRoundPositions, LoopBackLocateAndStopStartRestartAsWithExactPositions)
+{
+    constexpr int blockSize = 441;
+    const double b = 120.0 / (60.0 * syncRate);
+    // 25 blocks of 441 samples are 441 ticks of 1/960 at 120 bpm: the
+    // transport stops on a whole tick.
+    const juce::int64 loopBack = 40 * blockSize, locate = 70 * blockSize, stop = 95 * blockSize,
+                      restart = 115 * blockSize, end = 165 * blockSize;
+
+    const auto script = [&] (int ticks) {
+        return [=] (juce::int64 start) {
+            if (start < loopBack)
+                return playingAt (5.5 + (double) start * b, 120.0, ticks);
+            if (start < locate)
+                return playingAt (1.0 + (double) (start - loopBack) * b, 120.0, ticks);
+            if (start < stop)
+                return playingAt (9.0 + (double) (start - locate) * b, 120.0, ticks);
+            const auto stoppedAt = 9.0 + (double) (stop - locate) * b;
+            if (start < restart)
+                return playingAt (stoppedAt, 120.0, ticks, false);
+            return playingAt (stoppedAt + (double) (start - restart) * b, 120.0, ticks);
+        };
+    };
+
+    const auto exact = renderSaw ((int) end, blockSize, script (0));
+    const auto rounded = renderSaw ((int) end, blockSize, script (960));
+    ASSERT_EQ (rounded.getNumSamples(), exact.getNumSamples());
+    EXPECT_LE (largestDifferenceFrom (rounded, exact, 24000), 1.0e-4f);
+
+    // Each jump glides from where the saw was (no fall at the jump itself).
+    for (auto at : { loopBack, locate, restart })
+    {
+        SCOPED_TRACE (at);
+        const auto i = (int) at;
+        EXPECT_NEAR (rounded.getSample (0, i), rounded.getSample (0, i - 1), 0.01f);
+        EXPECT_NEAR (exact.getSample (0, i), exact.getSample (0, i - 1), 0.01f);
     }
 }

@@ -162,6 +162,8 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         }
         else if (arg == "--start")
             options.transport.startPpq = numberOption (arg, value());
+        else if (arg == "--ppq-resolution")
+            options.transport.ppqResolution = integerOption (arg, value(), 1, 1000000);
         else if (arg == "--stopped")
         {
             flag();
@@ -256,6 +258,8 @@ plug-in:
 host transport:
   --bpm N                tempo (default 120)
   --start BEATS          position of the first sample in quarter notes (default 0)
+  --ppq-resolution N     report the position rounded to 1/N quarter note, as hosts
+                         that count in ticks do (e.g. 960 or 1920; default: exact)
   --stopped              report the transport as stopped (default: playing)
   --time-sig N/D         time signature (default 4/4)
 

@@ -15,7 +15,10 @@ double OfflinePlayHead::beatsPerSample() const noexcept
 juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition() const
 {
     const auto elapsed = settings.playing ? blockStart : juce::int64 { 0 };
-    const auto ppq = settings.startPpq + (double) elapsed * settings.bpm / (60.0 * sampleRate);
+    auto ppq = settings.startPpq + (double) elapsed * settings.bpm / (60.0 * sampleRate);
+
+    if (settings.ppqResolution > 0)
+        ppq = std::round (ppq * settings.ppqResolution) / settings.ppqResolution;
 
     // The timeline in samples counts from quarter note 0 at the render tempo.
     const auto startSamples = (juce::int64) std::llround (settings.startPpq * 60.0 / settings.bpm * sampleRate);

@@ -7,8 +7,10 @@
 // The host transport of an offline render. Sample 0 of the input sits at
 // the start position; while playing, the position of a block's first sample
 // s is startPpq + s * bpm / (60 * sampleRate) quarter notes, computed afresh
-// for every block (no running sum, so long files do not drift). While
-// stopped the position stays at the start, as a DAW's does.
+// for every block (no running sum, so long files do not drift), and rounded
+// to the nearest tick when the settings give a PPQ resolution (the time in
+// samples stays exact). While stopped the position stays at the start, as a
+// DAW's does.
 class OfflinePlayHead : public juce::AudioPlayHead
 {
 public:

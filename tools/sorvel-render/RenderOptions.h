@@ -19,7 +19,9 @@ struct ParameterSetting
 };
 
 // The host transport reported to the plug-in for the first sample of the
-// input; while playing it advances with the audio at the given tempo.
+// input; while playing it advances with the audio at the given tempo. With a
+// PPQ resolution the position is reported rounded to that many ticks per
+// quarter note, as hosts that count in ticks report it.
 struct TransportSettings
 {
     double bpm = 120.0;
@@ -27,6 +29,7 @@ struct TransportSettings
     bool playing = true;
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
+    int ppqResolution = 0; // > 0: positions reported rounded to 1/N quarter note
 };
 
 // Everything the command line asks for.
