@@ -7,9 +7,17 @@
 # -O1 keeps the framework's large sources quick to build with ASan. -g1 keeps
 # the line tables that the reports' stack traces need and drops the rest of
 # the debug information, which costs more to compile and link than it gives.
+#
+# The undefined-behaviour checks instrument our own code only (through
+# SORVEL_OWN_CODE_OPTIONS, which the warning functions apply to our sources):
+# on the framework's large sources they cost as much to compile as everything
+# else together, and what they found there is suppressed anyway. ASan covers
+# every source.
+set(SORVEL_OWN_CODE_OPTIONS "")
 if(SORVEL_SANITIZE STREQUAL "address")
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1 -g1)
+    add_compile_options(-fsanitize=address -fno-omit-frame-pointer -O1 -g1)
     add_link_options(-fsanitize=address,undefined)
+    set(SORVEL_OWN_CODE_OPTIONS -fsanitize=undefined)
 elseif(SORVEL_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=thread)

@@ -1,10 +1,11 @@
 # Warnings are errors in our own code; the framework's sources keep their own
-# settings.
+# settings. Our code also gets SORVEL_OWN_CODE_OPTIONS (the sanitizer build's
+# checks meant for our sources only).
 function(sorvel_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4 /WX)
     else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror ${SORVEL_OWN_CODE_OPTIONS})
     endif()
 endfunction()
 
@@ -17,7 +18,7 @@ function(sorvel_warnings_juce target)
             if(MSVC)
                 set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS /W4 /WX)
             else()
-                set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror)
+                set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror ${SORVEL_OWN_CODE_OPTIONS})
             endif()
         endif()
     endforeach()
