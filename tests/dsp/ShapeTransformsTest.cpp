@@ -85,10 +85,13 @@ int rotatedRight (int i) { return (i - columnEntries + lastEntry) % lastEntry; }
 int rotatedLeft (int i) { return (i + columnEntries) % lastEntry; }
 int reversed (int i) { return lastEntry - i; }
 
-// One application of a tool against the table transform it promises: the
-// inaccuracy is that of placing the moved points on floats (at most half a
-// float step, times the steepest segment's slope).
-constexpr float oneStepTolerance = 1e-5f;
+// One application of a tool against the table transform it promises. The
+// presets lie on the text grid, so only the float nearest to each moved
+// position counts (measured: below 9.6e-7); a shape off the grid is first put
+// on it, a move of up to 5e-7 times the steepest segment's slope (measured:
+// 4.7e-6 for the shapes here).
+constexpr float presetTolerance = 1e-6f;
+constexpr float offGridTolerance = 1e-5f;
 } // namespace
 
 TEST (ShapeTransforms, AppliedTwiceGiveBackTheShape)
@@ -132,6 +135,7 @@ TEST (ShapeTransforms, OneApplicationIsTheTableTransform)
         SCOPED_TRACE ("shape " + std::to_string (k) + ": " + toText (shapes[k]));
         const auto& shape = shapes[k];
         const auto original = tableOf (shape);
+        const auto oneStepTolerance = k < (size_t) numShapePresets ? presetTolerance : offGridTolerance;
 
         Table flipped (original.size());
         std::transform (original.begin(), original.end(), flipped.begin(), [] (float v) { return 1.0f - v; });
