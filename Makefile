@@ -8,8 +8,20 @@ export CCACHE_BASEDIR := $(ROOT)
 export CCACHE_NOHASHDIR := true
 export CCACHE_DIR ?= $(HOME)/.cache/sorvel/ccache
 export CCACHE_MAXSIZE ?= 8G
+# Also for the framework's helper tool, which its configure step builds with a
+# plain `cmake --build` of its own.
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# The demo builds the plug-in alone; every other target builds everything.
+DEMO_FLAGS := -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCHMARKS=OFF
+ALL_FLAGS := -DSORVEL_BUILD_TESTS=ON -DSORVEL_BUILD_BENCHMARKS=ON
+
+# New build folders use Ninja; a folder configured earlier keeps its generator.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
+
+# What the demo and `make install` need: the modules and the offline host.
+PRODUCT_TARGETS := Sorvel_VST3 Sorvel_LV2 sorvel-render
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,
 # each in its own build folder. The ASan build also loads its own module in
@@ -32,22 +44,25 @@ TSAN_TARGETS := $(ASAN_TARGETS)
 TSAN_TESTS := $(ASAN_TESTS)
 endif
 
-.PHONY: setup configure build install demo test test-main test-asan test-tsan bench clean
+.PHONY: setup configure build build-product install demo test test-main test-asan test-tsan bench clean
 
 setup:
 	@bash $(ROOT)/scripts/setup.sh
 
 configure: setup
-	@cmake -S $(ROOT) -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S $(ROOT) -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(ALL_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-install: build
+build-product: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target $(PRODUCT_TARGETS)
+
+install: build-product
 	@bash $(ROOT)/scripts/install-plugin.sh $(BUILD)
 
-demo: install
-	@bash $(ROOT)/scripts/demo.sh $(BUILD)
+demo:
+	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(DEMO_FLAGS)
 
 test: test-main test-asan test-tsan
 
@@ -55,12 +70,12 @@ test-main: build
 	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)
 
 test-asan: setup
-	@cmake -S $(ROOT) -B $(BUILD)-asan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=address >/dev/null
+	@cmake -S $(ROOT) -B $(BUILD)-asan $(call generator,$(BUILD)-asan) $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=address >/dev/null
 	@cmake --build $(BUILD)-asan -j$(JOBS) --target $(ASAN_TARGETS)
 	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-asan $(ASAN_TESTS)
 
 test-tsan: setup
-	@cmake -S $(ROOT) -B $(BUILD)-tsan $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=thread >/dev/null
+	@cmake -S $(ROOT) -B $(BUILD)-tsan $(call generator,$(BUILD)-tsan) $(SANITIZER_FLAGS) -DSORVEL_SANITIZE=thread >/dev/null
 	@cmake --build $(BUILD)-tsan -j$(JOBS) --target $(TSAN_TARGETS)
 	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)-tsan $(TSAN_TESTS)
 

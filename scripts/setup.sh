@@ -24,7 +24,7 @@ as_root() {
 
 # ---------------------------------------------------------------- packages
 PACKAGES=(
-    build-essential cmake pkg-config ccache dpkg-dev ca-certificates
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev ca-certificates
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libxcomposite-dev libxrender-dev

@@ -4,6 +4,8 @@
 // elsewhere come in, and what the rendering shows.
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <array>
 #include <cmath>
 #include <ostream>
@@ -127,7 +129,7 @@ protected:
     // Keeps a rendering in the test output folder for a look by eye.
     static void keep (const juce::Image& image, const char* name)
     {
-        const auto folder = juce::File (SORVEL_OUTPUT_DIR);
+        const auto folder = juce::File (sorvel::test::outputFolder());
         folder.createDirectory();
         const auto file = folder.getChildFile (juce::String (name) + ".png");
         file.deleteFile();

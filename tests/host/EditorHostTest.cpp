@@ -5,6 +5,8 @@
 // screen, because it lives in the plug-in's own X window.
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,7 +38,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, SORVEL_VST3_BUNDLE);
+    format.findAllTypesForFile (types, sorvel::test::vst3Bundle());
 
     if (types.isEmpty())
         return {};

@@ -2,6 +2,8 @@
 // class records, the event buses, and the audio bus layouts it accepts.
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -52,7 +54,7 @@ class ModuleContract : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (module.load (SORVEL_VST3_BUNDLE)) << module.error();
+        ASSERT_TRUE (module.load (sorvel::test::vst3Bundle())) << module.error();
         factory = module.factory();
         ASSERT_NE (factory, nullptr);
     }

@@ -3,6 +3,8 @@
 // third-party VST3 effects, and in every way it has to refuse.
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +18,9 @@
 
 namespace
 {
-const juce::File tool { SORVEL_RENDER_TOOL };
-const juce::File sorvelBundle { SORVEL_VST3_BUNDLE };
-const juce::File thirdPartyFolder { SORVEL_THIRD_PARTY_VST3_DIR };
+const juce::File tool { sorvel::test::renderTool() };
+const juce::File sorvelBundle { sorvel::test::vst3Bundle() };
+const juce::File thirdPartyFolder { sorvel::test::thirdPartyVst3Folder() };
 
 struct ToolResult
 {
@@ -50,7 +52,7 @@ juce::File testFolder()
     auto name = juce::String (info->test_suite_name()) + "-" + info->name();
     name = name.replaceCharacters ("/", "_");
 
-    auto folder = juce::File (SORVEL_OUTPUT_DIR).getChildFile ("render-tool").getChildFile (name);
+    auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("render-tool").getChildFile (name);
     folder.deleteRecursively();
     folder.createDirectory();
     return folder;

@@ -1,0 +1,22 @@
+#include "TestPaths.h"
+
+#ifndef SORVEL_OUTPUT_DIR
+ #define SORVEL_OUTPUT_DIR ""
+#endif
+#ifndef SORVEL_VST3_BUNDLE
+ #define SORVEL_VST3_BUNDLE ""
+#endif
+#ifndef SORVEL_RENDER_TOOL
+ #define SORVEL_RENDER_TOOL ""
+#endif
+#ifndef SORVEL_THIRD_PARTY_VST3_DIR
+ #define SORVEL_THIRD_PARTY_VST3_DIR ""
+#endif
+
+namespace sorvel::test
+{
+const char* outputFolder() { return SORVEL_OUTPUT_DIR; }
+const char* vst3Bundle() { return SORVEL_VST3_BUNDLE; }
+const char* renderTool() { return SORVEL_RENDER_TOOL; }
+const char* thirdPartyVst3Folder() { return SORVEL_THIRD_PARTY_VST3_DIR; }
+} // namespace sorvel::test

@@ -1,0 +1,13 @@
+#pragma once
+
+// Where the test programs find what the build made and where they put their
+// output. The paths are absolute and differ from checkout to checkout, so they
+// are compiled into TestPaths.cpp alone: every other test source compiles the
+// same wherever the checkout lives, and the compiler cache can share it.
+namespace sorvel::test
+{
+const char* outputFolder();         // scratch files and pictures for a look by eye
+const char* vst3Bundle();           // the built Sorvel.vst3
+const char* renderTool();           // the built sorvel-render
+const char* thirdPartyVst3Folder(); // Debian's packaged VST3 effects
+} // namespace sorvel::test
