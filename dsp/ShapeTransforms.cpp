@@ -61,24 +61,14 @@ EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
 
     if (! front.empty() && front.front().x == 0.0f)
     {
-        // Points on the cut: the last of them starts the new shape (it holds
-        // the value from the cut on), the others end it. A single point is
-        // needed at both ends.
-        std::size_t onCut = 0;
-        while (onCut < front.size() && front[onCut].x == 0.0f)
-            ++onCut;
+        // Points on the cut: the first of them, where the segment before the
+        // cut arrives, ends the new shape; the others, with any steps between
+        // them, start it. A single point is needed at both ends.
+        const bool single = front.size() < 2 || front[1].x != 0.0f;
+        end.push_back ({ 1.0f, front.front().y, single ? 0.0f : front.front().curve });
 
-        if (onCut == 1)
-        {
-            end.push_back ({ 1.0f, front.front().y, 0.0f });
-        }
-        else
-        {
-            for (std::size_t i = 0; i + 1 < onCut; ++i)
-                end.push_back ({ 1.0f, front[i].y, front[i].curve });
-
-            front.erase (front.begin(), front.begin() + static_cast<std::ptrdiff_t> (onCut - 1));
-        }
+        if (! single)
+            front.erase (front.begin());
     }
     else
     {

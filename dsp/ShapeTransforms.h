@@ -31,8 +31,9 @@ inline constexpr float shapeShiftStep = 1.0f / 16.0f;
 // segment is split at the cut and the two pieces keep its path (a bent
 // segment's piece is the same curve law with the bend scaled by the piece's
 // share of the width), so a point is added at the wrap; where the cut falls
-// on points, they are taken over. The old ends meet in the middle of the new
-// shape: as a vertical step where their levels differ, as one point where
-// they are equal.
+// on points, the first of them (where the segment before the cut arrives)
+// ends the new shape and the others start it. The old ends meet in the middle
+// of the new shape: as a vertical step where their levels differ, as one
+// point where they are equal.
 EnvelopeShape shiftShapeLeft (const EnvelopeShape& shape);
 EnvelopeShape shiftShapeRight (const EnvelopeShape& shape);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,5 +229,53 @@ TEST (ShapeTransforms, RepeatedShiftsDoNotPileUpPoints)
 
         EXPECT_LE (shape.getNumPoints(), original.getNumPoints() + 16);
         EXPECT_LE (largestDifference (tableOf (shape), tableOf (original), same), 1e-5f);
+    }
+}
+
+TEST (ShapeTransforms, RandomShapesStayValidAndComeBack)
+{
+    // Shapes with steps, points on the grid columns (where shifts cut),
+    // several points at the ends and bends of every strength.
+    std::mt19937 random (15);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        Points points;
+        const int count = 2 + (int) (random() % 12);
+
+        for (int i = 0; i < count; ++i)
+        {
+            float x = unit (random);
+            if (random() % 3 == 0)
+                x = (float) (random() % 17) / 16.0f;
+            points.push_back ({ x, unit (random), unit (random) * 2.0f - 1.0f });
+            if (random() % 5 == 0)
+                points.push_back ({ x, unit (random), 0.0f }); // a step
+        }
+
+        const EnvelopeShape shape (points);
+        SCOPED_TRACE (toText (shape));
+
+        EnvelopeShape saved;
+        ASSERT_TRUE (fromText (saved, toText (shape)));
+        const auto original = tableOf (saved);
+
+        for (auto* tool : { invertShape, mirrorShape, shiftShapeLeft, shiftShapeRight })
+            ASSERT_TRUE (isValidShape (tool (shape)));
+
+        EXPECT_EQ (toText (invertShape (invertShape (shape))), toText (shape));
+        EXPECT_EQ (toText (mirrorShape (mirrorShape (shape))), toText (shape));
+
+        // A step at x = 1 itself (two points there) cannot survive a round
+        // trip: after one the cycle ends on the level the last segment
+        // arrives at, so the table's last entry is left out then. Points very
+        // close together make steep segments, where a float step of a moved
+        // point shows more (measured: up to 2.2e-6).
+        std::vector<bool> skip ((size_t) ShapeTable::size, false);
+        skip[(size_t) lastEntry] = saved.getPoint (saved.getNumPoints() - 2).x == 1.0f;
+
+        EXPECT_LE (largestDifference (tableOf (shiftShapeRight (shiftShapeLeft (saved))), original, same, skip), 1e-5f);
+        EXPECT_LE (largestDifference (tableOf (shiftShapeLeft (shiftShapeRight (saved))), original, same, skip), 1e-5f);
     }
 }
