@@ -50,13 +50,12 @@ void EnvelopeEngine::prepare (double rate) noexcept
     sampleRate = (rate > 0.0 && std::isfinite (rate)) ? rate : fallbackSampleRate;
     rampLength = rampLengthFor (sampleRate);
 
-    currentMix = 1.0f;
+    mixGlide.prepare (sampleRate);
     phase = 0.0;
     anchorPpq = 0.0;
     expectedPpq = 0.0;
     synced = false;
     retriggerPending = false;
-    mixPrimed = false;
 
     for (auto& lane : lanes)
         lane.reset();
@@ -122,7 +121,10 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         auto& lane = lanes[(size_t) l];
         const bool on = parameters.laneOn[(size_t) l];
 
-        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle)
+        // Switching Loop either way moves the cycle position (one-shot holds
+        // the end of the shape, loop wraps), so it is bridged like a restart.
+        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle
+            || parameters.loop != lane.lastLoop)
         {
             lane.rampFrom = lane.lastValue;
             lane.rampRemaining = rampLength;
@@ -130,25 +132,20 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 
         lane.lastOn = on;
         lane.lastCycle = parameters.cycleBeats;
+        lane.lastLoop = parameters.loop;
     }
 
     const float a = smoothingCoefficient (parameters.smoothMs, sampleRate);
 
-    // Dry/Wet glide across this segment.
+    // Dry/Wet: a new target starts a glide that runs on across segments.
     float target = parameters.mix > 0.0f ? parameters.mix : 0.0f;
     target = target < 1.0f ? target : 1.0f;
-
-    if (! mixPrimed)
-    {
-        currentMix = target;
-        mixPrimed = true;
-    }
-
-    const float step = (target - currentMix) / (float) n;
-    const bool mixing = currentMix < 1.0f || target < 1.0f;
+    mixGlide.setTarget (target);
+    const bool mixing = mixGlide.isMixing();
 
     float laneValues[numLanes][chunkLength];
     float dry[maxChannels][chunkLength];
+    float wetAmount[chunkLength];
 
     for (int start = 0; start < n; start += chunkLength)
     {
@@ -159,8 +156,11 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
             renderLane (l, parameters, chunkPhase, b, len, a, laneValues[l]);
 
         if (mixing)
+        {
             for (int k = 0; k < c; ++k)
                 std::memcpy (dry[k], channels[k] + start, sizeof (float) * (size_t) len);
+            mixGlide.next (wetAmount, len);
+        }
 
         applySweepFilter (0, parameters.laneOn[1], parameters, laneValues[1], channels, c, start, len);
         applySweepFilter (1, parameters.laneOn[2], parameters, laneValues[2], channels, c, start, len);
@@ -176,20 +176,13 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
             if (mixing)
             {
                 const float* const d = dry[k];
-                float g = currentMix;
 
                 for (int j = 0; j < len; ++j)
-                {
-                    g = g + step;
-                    x[j] = (x[j] - d[j]) * g + d[j];
-                }
+                    x[j] = (x[j] - d[j]) * wetAmount[j] + d[j];
             }
         }
-
-        currentMix = currentMix + (float) len * step;
     }
 
-    currentMix = target;
     phase = phase + (double) n * b;
 
     const double cycle = effectiveCycle (parameters.cycleBeats);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "LaneState.h"
+#include "MixGlide.h"
 #include "ParameterSnapshot.h"
 #include "ShapeTable.h"
 #include "SweepFilter.h"
@@ -17,8 +18,9 @@
 // clock), reads the lane's ShapeTable, bridges discontinuities with an 8 ms
 // raised-cosine ramp, smooths with a two-stage one-pole smoother, runs the
 // Low Pass and then the High Pass sweep filter, multiplies by the Volume lane
-// and glides the Dry/Wet mix across the segment. Work is done in chunks of at
-// most 64 samples with all scratch buffers on the stack.
+// and mixes with the dry input along the Dry/Wet glide (a fixed time, carried
+// across segments). Work is done in chunks of at most 64 samples with all
+// scratch buffers on the stack.
 //
 // Threads: everything runs on the audio thread except prepare (called while no
 // block is processed). The tables may be rewritten by the message thread at any
@@ -80,8 +82,7 @@ public:
     double expectedPpq = 0.0;   // where the next synced segment should start without a jump
     bool synced = false;        // the previous segment was host-synced
     bool retriggerPending = false;
-    float currentMix = 1.0f;    // Dry/Wet reached at the end of the previous segment
-    bool mixPrimed = false;
+    MixGlide mixGlide;          // Dry/Wet value and its glide towards the latest target
 
     std::array<ShapeTable, numLanes> tables;    // indexed by EnvelopeLane; every entry 1.0 initially
     std::array<LaneState, numLanes> lanes;

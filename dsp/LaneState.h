@@ -17,6 +17,7 @@ struct LaneState
     float smooth2 = 1.0f;       // second smoother stage = the lane's output
     bool lastOn = false;        // lane switch seen by the previous segment
     double lastCycle = 0.0;     // cycle length seen by the previous segment
+    bool lastLoop = true;       // Loop switch seen by the previous segment
 
     std::atomic<float> displayPhase { 0.0f };   // cycle position 0..1 at the end of the latest segment
     std::atomic<float> displayValue { 1.0f };   // smooth2 at the end of the latest segment
@@ -35,6 +36,7 @@ struct LaneState
         smooth2 = 1.0f;
         lastOn = false;
         lastCycle = 0.0;
+        lastLoop = true;
         displayPhase.store (0.0f, std::memory_order_relaxed);
         displayValue.store (1.0f, std::memory_order_relaxed);
     }

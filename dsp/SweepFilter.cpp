@@ -42,6 +42,7 @@ void SweepFilter::reset() noexcept
     for (auto& channel : channels)
         channel = ChannelState {};
     active = false;
+    settings.reset();
 }
 
 SweepFilter::Sweep SweepFilter::makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept
@@ -59,7 +60,16 @@ SweepFilter::Sweep SweepFilter::makeSweep (Kind kind, float cutoffParameter, dou
 
     sweep.lnToKnee = std::log (kneeEnd / sweep.base);
     sweep.lnToEnd = std::log (end / kneeEnd);
+    sweep.lnKneeEnd = std::log (kneeEnd);
     return sweep;
+}
+
+SweepFilter::Sweep SweepFilter::withLogBase (const Sweep& sweep, double logBase) noexcept
+{
+    Sweep moved = sweep;
+    moved.base = std::exp (logBase);
+    moved.lnToKnee = sweep.lnKneeEnd - logBase;
+    return moved;
 }
 
 double SweepFilter::cutoffFor (const Sweep& sweep, float envelope) noexcept
@@ -111,9 +121,14 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     const double k1 = 1.0 / firstSectionQ24;
     const double k2 = 1.0 / ((q * secondSectionQScale) / butterworthQ);
 
+    settings.aim (std::log (sweep.base), q);
+    const double glide = settings.isSettled() ? 0.0 : FilterSettingsGlide::coefficientFor (sampleRate);
+
     // Coefficients for the whole call first: exp and tan do not depend on the
-    // filter state, so they stay off the integrators' critical path. A value
-    // equal to its predecessor gives the same cutoff, so it reuses it.
+    // filter state, so they stay off the integrators' critical path. While the
+    // settings are settled, a value equal to its predecessor gives the same
+    // cutoff, so it reuses it; while they glide, every sample has its own base
+    // cutoff and resonance.
     constexpr int maxSamples = 64;
     Coefficients first[maxSamples];
     Coefficients second[maxSamples];
@@ -122,27 +137,52 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     {
         const int len = (numSamples - done) < maxSamples ? (numSamples - done) : maxSamples;
         const float* const env = envelopeValues + done;
+        bool previousSettled = false;
 
         for (int i = 0; i < len; ++i)
         {
-            if (i > 0 && env[i] == env[i - 1])
-            {
-                first[i] = first[i - 1];
-                second[i] = second[i - 1];
-                continue;
-            }
+            const bool settled = settings.isSettled();
 
-            const double f = cutoffFor (sweep, env[i]);
-            const double g = std::tan (f * pi / sweep.sampleRate);
-
-            if (slope24)
+            if (settled)
             {
-                first[i] = coefficientsFor (g, k1);
-                second[i] = coefficientsFor (g, k2);
+                if (previousSettled && env[i] == env[i - 1])
+                {
+                    first[i] = first[i - 1];
+                    second[i] = second[i - 1];
+                    continue;
+                }
+
+                previousSettled = true;
+                const double g = std::tan (cutoffFor (sweep, env[i]) * pi / sweep.sampleRate);
+
+                if (slope24)
+                {
+                    first[i] = coefficientsFor (g, k1);
+                    second[i] = coefficientsFor (g, k2);
+                }
+                else
+                {
+                    first[i] = coefficientsFor (g, k12);
+                }
             }
             else
             {
-                first[i] = coefficientsFor (g, k12);
+                previousSettled = false;
+                settings.advance (glide);
+
+                const Sweep moving = withLogBase (sweep, settings.logBase);
+                const double g = std::tan (cutoffFor (moving, env[i]) * pi / sweep.sampleRate);
+                const double qNow = settings.resonance;
+
+                if (slope24)
+                {
+                    first[i] = coefficientsFor (g, k1);
+                    second[i] = coefficientsFor (g, 1.0 / ((qNow * secondSectionQScale) / butterworthQ));
+                }
+                else
+                {
+                    first[i] = coefficientsFor (g, 1.0 / qNow);
+                }
             }
         }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "FilterSettingsGlide.h"
+
 // One envelope-swept resonant filter (Low Pass or High Pass): the per-channel
 // state of up to two trapezoidal state-variable sections plus the bypass flag.
 //
@@ -13,7 +15,9 @@
 // High Pass) at envelope 1. Every running cutoff is held to 2 Hz..0.49 x fs.
 // 12 dB/oct uses section 0 with the resonance as its Q; 24 dB/oct cascades
 // section 0 (fixed Q 0.5411961) and section 1 (resonance scaled so that
-// 0.7071068 gives the fourth-order Butterworth pair). All arithmetic is in
+// 0.7071068 gives the fourth-order Butterworth pair). The base cutoff and the
+// resonance glide towards their parameter values (FilterSettingsGlide); the
+// envelope sweep itself is applied unsmoothed on top. All arithmetic is in
 // double precision; the audio is read and written as float, in place.
 struct SweepFilter
 {
@@ -44,6 +48,15 @@ struct SweepFilter
     static constexpr double butterworthQ = 0.7071068;
     static constexpr double pi = 3.141592653589793;
 
+    // How long the filters ring on after their input stops, until the output
+    // stays below -90 dB of its peak: the slowest-decaying setting is the High
+    // Pass at its lowest cutoff (2 Hz, envelope 1), 24 dB, resonance 8 (the
+    // top of its range), whose second section (Q 14.78) decays by 90 dB in
+    // ln (10^4.5) x 2Q / (2 pi x 2 Hz) = 24.4 s. Measured with a 2 Hz sine
+    // stopped after 4 s: 24.41 s at 44.1, 48 and 96 kHz. (The Low Pass at its
+    // lowest, 20 Hz, rings for 2.44 s.)
+    static constexpr double ringOutSeconds = 25.0;
+
     // Values of one call that do not change from sample to sample.
     struct Sweep
     {
@@ -52,15 +65,21 @@ struct SweepFilter
         double base = 0.0;        // cutoff at envelope 0
         double lnToKnee = 0.0;    // ln (sweep end at the knee / base)
         double lnToEnd = 0.0;     // ln (end point at envelope 1 / sweep end at the knee)
+        double lnKneeEnd = 0.0;   // ln (sweep end at the knee)
     };
 
     std::array<ChannelState, maxChannels> channels {};
     bool active = false;
+    FilterSettingsGlide settings;
 
-    // Zero state on every channel and section, inactive.
+    // Zero state on every channel and section, inactive; the next active call
+    // starts at its base cutoff and resonance without a glide.
     void reset() noexcept;
 
     static Sweep makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept;
+
+    // The same sweep from another base cutoff, given as its natural log.
+    static Sweep withLogBase (const Sweep& sweep, double logBase) noexcept;
 
     // Cutoff in Hz for one envelope value (clamped to 0..1, NaN read as 0).
     static double cutoffFor (const Sweep& sweep, float envelope) noexcept;

@@ -6,6 +6,7 @@
 #include "ResampleTable.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
+#include "StateBlockCheck.h"
 #include "SorvelAudioProcessorEditor.h"
 
 namespace
@@ -179,7 +180,9 @@ void SorvelAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int 
     engine.render (pointers, channels, end - start, segmentTransport, parameters);
 }
 
-double SorvelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+// The resonant filters ring on after the input stops; hosts that stop
+// processing a silent track, and exports that honour the tail, keep this long.
+double SorvelAudioProcessor::getTailLengthSeconds() const { return SweepFilter::ringOutSeconds; }
 bool SorvelAudioProcessor::acceptsMidi() const { return true; }
 bool SorvelAudioProcessor::producesMidi() const { return false; }
 
@@ -260,78 +263,10 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-namespace
-{
-// True when the bytes up to `length` (or up to a NUL) are well-formed UTF-8
-// in structure: each lead byte is followed, inside the range, by as many
-// continuation bytes (10xxxxxx) as it announces.
-bool isWellFormedUtf8 (const juce::uint8* text, int length) noexcept
-{
-    for (int i = 0; i < length; ++i)
-    {
-        const auto lead = text[i];
-
-        if (lead == 0)
-            return true;
-        if (lead < 0x80)
-            continue;
-
-        const int extra = lead >= 0xc2 && lead <= 0xdf ? 1
-                        : lead >= 0xe0 && lead <= 0xef ? 2
-                        : lead >= 0xf0 && lead <= 0xf4 ? 3
-                                                       : -1;
-        if (extra < 0 || i + extra >= length)
-            return false;
-
-        for (int k = 1; k <= extra; ++k)
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra;
-    }
-    return true;
-}
-
-// True when the text holds a processing instruction ("<?") anywhere but at
-// its start, after white space, where the XML declaration stands.
-bool hasLaterProcessingInstruction (const juce::uint8* text, int length) noexcept
-{
-    int start = 0;
-    while (start < length && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
-        ++start;
-
-    for (int i = start + 1; i + 1 < length && text[i] != 0; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
-            return true;
-
-    return false;
-}
-
-// Two kinds of damaged text make the framework's XML reader misbehave, so a
-// block in the binary XML framing that holds either never reaches it:
-// malformed UTF-8, which it steps past the end of, and a processing
-// instruction followed by text inside an element, on which it never returns.
-// States are written with the declaration at the start and no other
-// processing instruction. Anything else is left to the framework to accept
-// or refuse.
-bool holdsReadableText (const void* data, int sizeInBytes) noexcept
-{
-    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-
-    if (data == nullptr || sizeInBytes < 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return true;
-
-    const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto length = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), storedLength);
-    const auto* text = static_cast<const juce::uint8*> (data) + 8;
-
-    return isWellFormedUtf8 (text, length) && ! hasLaterProcessingInstruction (text, length);
-}
-} // namespace
-
 void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsReadableText (data, sizeInBytes))
+    // Damaged text never reaches the framework's XML reader (see StateBlockCheck).
+    if (sizeInBytes < 0 || ! StateBlockCheck::isReadable (data, (size_t) sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -63,6 +63,8 @@ TEST (EngineRealTime, RenderNeverAllocates)
         p.loop = block % 700 < 500;
         p.mix = block % 100 < 50 ? 0.7f : 1.0f;
         p.cycleBeats = block % 300 < 150 ? 1.0 : 0.75;
+        p.lpFreq = block % 90 < 45 ? 300.0f : 3000.0f;   // the filters' settings glide
+        p.hpRes = block % 60 < 30 ? 0.7071f : 8.0f;
         if (block % 37 == 0)
             engine.retriggerPending = true;
         engine.render (ch, 2, 200, transport, p);

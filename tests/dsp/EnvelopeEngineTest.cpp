@@ -212,6 +212,56 @@ TEST (EnvelopeEngineRamp, EveryRestartStartsFromThePreviousValue)
     }
 }
 
+// Switching Loop moves the cycle position at once (one-shot holds the end
+// of the shape where the loop had wrapped, and the other way round). Smooth 0,
+// a straight rising shape, a DC input of 0.5, the switch at sample 59904 of a
+// quarter-note cycle of 24000 samples: the step from about 0.25 to 0.5 (or
+// back) is spread over the 8 ms ramp, so no one-sample step is larger than a
+// raised cosine of that height over 384 samples takes.
+TEST (EnvelopeEngineRamp, SwitchingLoopEitherWayRampsLikeALengthChange)
+{
+    const double b = 120.0 / (48000.0 * 60.0);
+
+    for (const bool loopBefore : { true, false })
+    {
+        SCOPED_TRACE (loopBefore ? "loop on -> off" : "loop off -> on");
+        EnvelopeEngine engine;
+        engine.prepare (48000.0);
+        loadTable (engine, 0, rampTable (0.0f, 1.0f));
+        auto p = volumeOnly (loopBefore, 0.0f);
+        TransportInfo transport;
+        transport.isPlaying = transport.hasPpq = loopBefore; // host-synced while looping
+
+        std::vector<float> out;
+        auto block = [&] {
+            std::vector<float> x (512, 0.5f);
+            float* ch[] = { x.data() };
+            transport.ppqPosition = (double) out.size() * b;
+            engine.render (ch, 1, 512, transport, p);
+            out.insert (out.end(), x.begin(), x.end());
+        };
+
+        while (out.size() < 59904)
+            block();
+        const float before = out.back();
+        p.loop = ! loopBefore;
+        for (int k = 0; k < 4; ++k)
+            block();
+
+        EXPECT_NEAR (before, loopBefore ? 0.248f : 0.5f, 0.001f);
+        const float after = out[59904 + 384]; // the first sample past the ramp
+        EXPECT_NEAR (after, loopBefore ? 0.5f : 0.256f, 0.001f);
+        EXPECT_EQ (out[59904], before) << "the ramp starts from the previous value";
+
+        const float rampStep = std::abs (after - before) * 3.1415927f / (2.0f * 384.0f);
+        float largest = 0.0f;
+        for (size_t s = 59904; s < out.size(); ++s)
+            largest = std::max (largest, std::abs (out[s] - out[s - 1]));
+        EXPECT_LE (largest, rampStep + 3e-5f); // plus the shape's own slope
+        EXPECT_LT (largest, 0.0011f);
+    }
+}
+
 TEST (EnvelopeEngineRamp, TransportWithinToleranceDoesNotRestart)
 {
     EnvelopeEngine engine;
@@ -476,13 +526,16 @@ TEST (EnvelopeEngineLoop, HostSyncedCyclesRetriggerLoopBackAndStop)
 
 // --------------------------------------------------------------- Dry / Wet
 
-TEST (EnvelopeEngineMix, FullWetToDryFadesLinearlyOverTheNextCall)
+TEST (EnvelopeEngineMix, FullWetToDryFadesLinearlyOverTwentyMillisecondsWhateverTheSplit)
 {
-    for (const int firstSegment : { 512, 300 })
+    constexpr int glide = 960; // 20 ms at 48 kHz
+
+    for (const int firstSegment : { 512, 300, 1, 2000 })
     {
         SCOPED_TRACE (firstSegment);
         EnvelopeEngine engine;
         engine.prepare (48000.0);
+        ASSERT_EQ (engine.mixGlide.length, glide);
         loadTable (engine, 0, std::vector<float> ((size_t) tableSize, 0.25f));
         auto p = volumeOnly (true, 0.0f);
         TransportInfo transport;
@@ -502,23 +555,93 @@ TEST (EnvelopeEngineMix, FullWetToDryFadesLinearlyOverTheNextCall)
 
         run (2048, 0); // ramp settles: wet = 0.25 x dry
         p.mix = 0.0f;
-        const auto fade = run (firstSegment, 2048);
-        const auto after = run (512 - firstSegment + 512, 2048 + firstSegment);
+        std::vector<float> left, right;
+        for (int done = 0, n = firstSegment; done < 3000; done += n, n = 512)
+        {
+            const auto part = run (n, 2048 + done);
+            left.insert (left.end(), part.first.begin(), part.first.end());
+            right.insert (right.end(), part.second.begin(), part.second.end());
+        }
 
-        for (int j = 0; j < firstSegment; ++j)
+        for (int j = 0; j < glide; ++j)
         {
             const float dry = input (2048 + j);
-            const float g = 1.0f - (float) (j + 1) / (float) firstSegment;
-            EXPECT_NEAR (fade.first[(size_t) j], dry * (0.25f * g + (1.0f - g)), 2e-6f) << j;
-            EXPECT_NEAR (fade.second[(size_t) j], -2.0f * dry * (0.25f * g + (1.0f - g)), 4e-6f) << j;
+            const float g = 1.0f - (float) (j + 1) / (float) glide;
+            EXPECT_NEAR (left[(size_t) j], dry * (0.25f * g + (1.0f - g)), 6e-5f) << j;
+            EXPECT_NEAR (right[(size_t) j], -2.0f * dry * (0.25f * g + (1.0f - g)), 1.2e-4f) << j;
         }
-        EXPECT_NEAR (fade.first.back(), input (2048 + firstSegment - 1), 1e-6f);
-        for (size_t j = 0; j < after.first.size(); ++j)
+        EXPECT_GT (std::abs (left[glide - 2] - input (2048 + glide - 2)), 1e-4f) << "still gliding one sample before the end";
+        for (size_t j = glide - 1; j < left.size(); ++j)
         {
-            ASSERT_EQ (after.first[j], input (2048 + firstSegment + (int) j)) << "fully dry after the fade";
-            ASSERT_EQ (after.second[j], -2.0f * input (2048 + firstSegment + (int) j));
+            ASSERT_EQ (left[j], input (2048 + (int) j)) << "fully dry from the glide's last sample on, " << j;
+            ASSERT_EQ (right[j], -2.0f * input (2048 + (int) j));
         }
     }
+}
+
+// A full-scale Dry/Wet jump (wet silenced by the Volume lane, dry at full
+// scale) split into segments exactly as the processor splits a host block at
+// a note-on: no one-sample step above 1 % of full scale, whatever the host's
+// block size and wherever the note falls. A new target in the middle of a
+// glide turns back from where the glide is.
+TEST (EnvelopeEngineMix, FullScaleJumpNeverStepsMoreThanOnePercentWhateverTheSplit)
+{
+    constexpr int noNote = -1;
+
+    for (const int blockSize : { 1, 7, 64, 512, 4096 })
+        for (const int note : { noNote, 0, 1, blockSize - 1 })
+            for (const float from : { 1.0f, 0.0f })
+            {
+                SCOPED_TRACE (::testing::Message() << "block " << blockSize << ", note at " << note << ", mix from " << from);
+                EnvelopeEngine engine;
+                engine.prepare (48000.0);
+                loadTable (engine, 0, std::vector<float> ((size_t) tableSize, 0.0f));
+                auto p = volumeOnly (true, 0.0f);
+                p.mix = from;
+                TransportInfo transport;
+
+                std::vector<float> out;
+                auto block = [&] (bool withNote) {
+                    std::vector<float> x ((size_t) blockSize, 1.0f);
+                    float* ch[] = { x.data() };
+                    int segmentStart = 0;
+                    if (withNote && note != noNote)
+                    {
+                        if (note > 0)
+                        {
+                            engine.render (ch, 1, note, transport, p);
+                            segmentStart = note;
+                        }
+                        engine.retriggerPending = true;
+                    }
+                    float* rest[] = { x.data() + segmentStart };
+                    engine.render (rest, 1, blockSize - segmentStart, transport, p);
+                    out.insert (out.end(), x.begin(), x.end());
+                };
+
+                while (out.size() < 2048)
+                    block (false);
+                ASSERT_EQ (out.back(), 1.0f - from);
+
+                const size_t jump = out.size();
+                p.mix = 1.0f - from;
+                block (true);
+                while (out.size() < jump + 400)
+                    block (false);
+                p.mix = from; // back again during the glide
+                block (true);
+                const size_t turn = out.size();
+                while (out.size() < turn + 4096)
+                    block (false);
+                EXPECT_EQ (out.back(), 1.0f - from);
+
+                float largest = 0.0f;
+                for (size_t s = 1; s < out.size(); ++s)
+                    largest = std::max (largest, std::abs (out[s] - out[s - 1]));
+                EXPECT_LE (largest, 0.01f);
+                EXPECT_GT (largest, 0.0f);
+                EXPECT_NE (out[jump - 1], out[jump]) << "the glide starts at the first sample of the new setting";
+            }
 }
 
 TEST (EnvelopeEngineMix, FirstCallAfterPrepareStartsAtItsTargetAndOutOfRangeIsClamped)
@@ -537,7 +660,7 @@ TEST (EnvelopeEngineMix, FirstCallAfterPrepareStartsAtItsTargetAndOutOfRangeIsCl
         std::vector<float> x (600, 2.0f);
         float* ch[] = { x.data() };
         engine.render (ch, 1, 600, transport, p);
-        EXPECT_EQ (engine.currentMix, c.expectedWet) << c.mix;
+        EXPECT_EQ (engine.mixGlide.current, c.expectedWet) << c.mix;
         // Once the gain has ramped to 0 the output is the dry part alone, from
         // the first sample on (no glide from 100 %).
         EXPECT_EQ (x[599], 2.0f * (1.0f - c.expectedWet)) << c.mix;

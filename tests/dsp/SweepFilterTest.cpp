@@ -410,6 +410,201 @@ TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceBitForBit)
             }
 }
 
+// ------------------------------------------------------- parameter moves
+
+namespace
+{
+float largestStep (const std::vector<float>& x, size_t from)
+{
+    float largest = 0.0f;
+    for (size_t j = from; j < x.size(); ++j)
+        largest = std::max (largest, std::abs (x[j] - x[j - 1]));
+    return largest;
+}
+} // namespace
+
+// A resonant filter on a 300 Hz sine, its cutoff parameter moved a decade
+// between two blocks: the move is no harsher than sweeping the same range in
+// 20 ms with the envelope (which the filter follows sample by sample).
+// Unsmoothed, the opening move stepped by 0.6 to 0.9 against about 0.1.
+TEST (SweepFilterSettingsGlide, CutoffMoveIsNoHarsherThanATwentyMillisecondSweep)
+{
+    const double fs = 48000.0;
+    const size_t moveAt = 9600, n = 48000, sweepLength = 960, window = 4800;
+    const struct { std::uint8_t index; bool slope24; float res; float from, to; } cases[] = {
+        { 0, false, 6.0f, 300.0f, 3000.0f },
+        { 0, true, 8.0f, 300.0f, 3000.0f },
+        { 1, false, 6.0f, 300.0f, 3000.0f },
+        { 1, true, 8.0f, 300.0f, 3000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (int) c.index << " " << c.slope24 << " " << c.from << " -> " << c.to);
+        std::vector<float> sine (n);
+        for (size_t j = 0; j < n; ++j)
+            sine[j] = 0.3f * (float) std::sin (2.0 * pi * 300.0 * (double) j / fs);
+
+        // The parameter moved between two blocks, the envelope at 0.
+        EnvelopeEngine moved;
+        moved.prepare (fs);
+        std::vector<float> movedOut = sine;
+        float* ch[] = { movedOut.data() };
+        const std::vector<float> zero (n, 0.0f);
+        for (size_t start = 0; start < n; start += 64)
+        {
+            const float cutoff = start < moveAt ? c.from : c.to;
+            const auto p = filterParameters (cutoff, c.res, c.slope24, cutoff, c.res, c.slope24);
+            moved.applySweepFilter (c.index, true, p, zero.data() + start, ch, 1, (int) start, 64);
+        }
+
+        // The same range swept by the envelope, linear in log frequency, from
+        // the base cutoff at the range's closed end.
+        const bool lowPass = c.index == 0;
+        const double base = lowPass ? std::min (c.from, c.to) : std::max (c.from, c.to);
+        const double z = lowPass ? 20000.0 : 20.0;
+        const auto envelopeFor = [&] (float cutoff) { return (float) (std::log (cutoff / base) / std::log (z / base)); };
+        const float e0 = envelopeFor (c.from), e1 = envelopeFor (c.to);
+        std::vector<float> env (n, e1);
+        for (size_t j = 0; j < moveAt + sweepLength; ++j)
+            env[j] = j < moveAt ? e0 : e0 + (e1 - e0) * (float) (j - moveAt + 1) / (float) sweepLength;
+        EnvelopeEngine swept;
+        swept.prepare (fs);
+        std::vector<float> sweptOut = sine;
+        const auto p = filterParameters ((float) base, c.res, c.slope24, (float) base, c.res, c.slope24);
+        runFilter (swept, c.index, true, p, sweptOut, env);
+
+        movedOut.resize (moveAt + window);
+        sweptOut.resize (moveAt + window);
+        EXPECT_LE (largestStep (movedOut, moveAt), largestStep (sweptOut, moveAt));
+
+        // Half a second later the glide has settled on the new values exactly.
+        const auto& settings = moved.filters[c.index].settings;
+        EXPECT_TRUE (settings.isSettled());
+        EXPECT_EQ (settings.logBase, std::log ((double) c.to));
+    }
+}
+
+// Resonance moved across its range between two blocks, cutoff 1 kHz: around
+// the move no one-sample step is much larger than the filter makes on the
+// same sine at either setting (half as much again for the swell).
+TEST (SweepFilterSettingsGlide, ResonanceMoveMakesNoStep)
+{
+    const double fs = 48000.0;
+    const size_t moveAt = 9600, n = 48000;
+    const struct { std::uint8_t index; bool slope24; double sineHz; float from, to; } cases[] = {
+        { 1, false, 300.0, 0.7071068f, 8.0f },
+        { 1, false, 300.0, 8.0f, 0.7071068f },
+        { 1, true, 1000.0, 8.0f, 0.7071068f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (int) c.index << " " << c.slope24 << " " << c.sineHz << " Hz, " << c.from << " -> " << c.to);
+        std::vector<float> x (n);
+        for (size_t j = 0; j < n; ++j)
+            x[j] = 0.3f * (float) std::sin (2.0 * pi * c.sineHz * (double) j / fs);
+        EnvelopeEngine engine;
+        engine.prepare (fs);
+        float* ch[] = { x.data() };
+        const std::vector<float> zero (n, 0.0f);
+        for (size_t start = 0; start < n; start += 64)
+        {
+            const float res = start < moveAt ? c.from : c.to;
+            const auto p = filterParameters (1000.0f, res, c.slope24, 1000.0f, res, c.slope24);
+            engine.applySweepFilter (c.index, true, p, zero.data() + start, ch, 1, (int) start, 64);
+        }
+        const float before = largestStep (std::vector<float> (x.begin(), x.begin() + (long) moveAt), moveAt - 4800);
+        const float after = largestStep (x, n - 4800);
+        const float atMove = largestStep (std::vector<float> (x.begin(), x.begin() + (long) moveAt + 480), moveAt);
+        EXPECT_LE (atMove, 1.5f * std::max (before, after)) << before << " before, " << after << " after";
+    }
+}
+
+// Preparing, and bypassing, forget the glide: the next active block runs on
+// its own settings from its first sample, bit for bit as a fresh filter.
+TEST (SweepFilterSettingsGlide, PrepareAndBypassStartAtTheCurrentSettings)
+{
+    const double fs = 48000.0;
+    for (std::uint8_t index : { 0, 1 })
+    {
+        std::vector<float> x (640);
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = std::sin (0.05f * (float) j);
+        const auto before = filterParameters (300.0f, 6.0f, true, 300.0f, 6.0f, true);
+        const auto after = filterParameters (3000.0f, 2.0f, true, 3000.0f, 2.0f, true);
+
+        EnvelopeEngine fresh;
+        fresh.prepare (fs);
+        std::vector<float> expected = x;
+        runFilter (fresh, index, true, after, expected, std::vector<float> (x.size(), 0.0f));
+
+        EnvelopeEngine prepared;
+        prepared.prepare (fs);
+        std::vector<float> scratch = x;
+        runFilter (prepared, index, true, before, scratch, std::vector<float> (x.size(), 0.0f));
+        prepared.prepare (fs);
+        std::vector<float> afterPrepare = x;
+        runFilter (prepared, index, true, after, afterPrepare, std::vector<float> (x.size(), 0.0f));
+        EXPECT_EQ (afterPrepare, expected);
+
+        EnvelopeEngine bypassed;
+        bypassed.prepare (fs);
+        scratch = x;
+        runFilter (bypassed, index, true, before, scratch, std::vector<float> (x.size(), 0.0f));
+        scratch = x;
+        runFilter (bypassed, index, false, before, scratch, std::vector<float> (x.size(), 1.0f));
+        ASSERT_FALSE (bypassed.filters[index].active);
+        std::vector<float> afterBypass = x;
+        runFilter (bypassed, index, true, after, afterBypass, std::vector<float> (x.size(), 0.0f));
+        EXPECT_EQ (afterBypass, expected);
+    }
+}
+
+// ------------------------------------------------------------- ring-out
+
+// The most resonant, lowest settings excited at their resonance and then fed
+// silence: the output falls below -90 dB of its peak within the ring-out time
+// the plug-in reports as its tail, and the slowest of them needs nearly all of
+// it (the figure is not padded).
+TEST (SweepFilterRingOut, SlowestSettingsFallBelowMinus90dBWithinTheReportedTail)
+{
+    const struct { std::uint8_t index; bool slope24; float envelope; double resonanceHz; double expectedSeconds; } cases[] = {
+        { 1, true, 1.0f, 2.0, 24.41 },   // High Pass fully open: 2 Hz, Q 14.78
+        { 1, false, 1.0f, 2.0, 13.2 },
+        { 0, true, 0.0f, 20.0, 2.44 },   // Low Pass closed at 20 Hz
+    };
+    for (const double fs : { 44100.0, 96000.0 })
+    {
+        double slowest = 0.0;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz, filter " << (int) c.index << " " << c.slope24);
+            const size_t excitation = (size_t) (4.0 * fs);
+            const size_t n = excitation + (size_t) ((SweepFilter::ringOutSeconds + 1.0) * fs);
+            std::vector<float> x (n, 0.0f);
+            for (size_t j = 0; j < excitation; ++j)
+                x[j] = (float) std::sin (2.0 * pi * c.resonanceHz * (double) j / fs);
+
+            EnvelopeEngine engine;
+            engine.prepare (fs);
+            const auto p = filterParameters (20.0f, 8.0f, c.slope24, 20.0f, 8.0f, c.slope24);
+            runFilter (engine, c.index, true, p, x, std::vector<float> (n, c.envelope));
+
+            float peak = 0.0f;
+            for (float v : x)
+                peak = std::max (peak, std::abs (v));
+            size_t last = excitation;
+            for (size_t j = excitation; j < n; ++j)
+                if (std::abs (x[j]) >= peak * 3.1622777e-5f)
+                    last = j;
+            const double seconds = (double) (last + 1 - excitation) / fs;
+            EXPECT_NEAR (seconds, c.expectedSeconds, 0.05 * c.expectedSeconds);
+            EXPECT_LE (seconds, SweepFilter::ringOutSeconds);
+            slowest = std::max (slowest, seconds);
+        }
+        EXPECT_GE (slowest, 0.95 * SweepFilter::ringOutSeconds);
+    }
+}
+
 // ------------------------------------------------------------- stability
 
 TEST (SweepFilterStability, AudioRateSweepAtHighResonanceStaysBounded)

@@ -665,6 +665,143 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+// Damaged states: refused at once with the "input unreadable" status, never
+// handed to the framework's XML reader (which never returns from some).
+
+namespace
+{
+struct TimedResult
+{
+    ToolResult result;
+    double seconds = 0.0;
+    bool finished = false;
+};
+
+// Runs the tool, ending it if it has not finished within `limitSeconds`.
+TimedResult runToolWithin (const juce::StringArray& args, double limitSeconds)
+{
+    juce::StringArray command { tool.getFullPathName() };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    TimedResult timed;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return timed;
+
+    timed.finished = process.waitForProcessToFinish ((int) (limitSeconds * 1000.0));
+    timed.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    if (! timed.finished)
+    {
+        process.kill();
+        return timed;
+    }
+
+    timed.result.output = process.readAllProcessOutput();
+    timed.result.exitCode = (int) process.getExitCode();
+    return timed;
+}
+
+// A block in the framework's binary XML framing around any text.
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+// A host state (as --save-state writes it) carrying a plug-in state.
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement host ("VST3PluginState");
+    host.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (host, result);
+    return result;
+}
+} // namespace
+
+// Every state of the fuzz corpus, given as it is (a plug-in state, not a host
+// state) and wrapped into a host state, and a host state whose own text is
+// damaged: the damaged ones are refused in well under a second, for a render
+// and for --list-params; the sound ones wrapped into a host state render.
+TEST (RenderToolState, DamagedStatesAreRefusedAtOnce)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, testSignal (2, 4800, 48000.0, 3), 48000.0, 24);
+
+    const auto corpus = juce::File (sorvel::test::sourceFolder()).getChildFile ("tests/fuzz/corpus/state");
+    const juce::StringArray damagedNames { "instruction_in_content", "malformed_utf8" };
+    const auto corpusFiles = corpus.findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (corpusFiles.size(), 4);
+
+    struct Case
+    {
+        juce::String name;
+        juce::MemoryBlock state;
+        bool damaged;
+        bool hostState;
+    };
+    std::vector<Case> cases;
+
+    for (const auto& file : corpusFiles)
+    {
+        juce::MemoryBlock pluginState;
+        ASSERT_TRUE (file.loadFileAsData (pluginState));
+        const bool damaged = damagedNames.contains (file.getFileName());
+        cases.push_back ({ file.getFileName(), pluginState, damaged, false });
+        cases.push_back ({ file.getFileName() + " in a host state", hostStateAround (pluginState), damaged, true });
+    }
+
+    for (const auto& name : damagedNames)
+        ASSERT_TRUE (corpus.getChildFile (name).existsAsFile()) << name;
+
+    cases.push_back ({ "instruction in the host state",
+                       binaryXml ("<?xml version=\"1.0\"?><VST3PluginState><?pi?>text</VST3PluginState>"), true, true });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto state = folder.getChildFile ("given.state");
+        const auto output = folder.getChildFile ("out.wav");
+        output.deleteFile();
+        ASSERT_TRUE (state.replaceWithData (c.state.getData(), c.state.getSize()));
+
+        const auto render = runToolWithin ({ "-q", "--state", state.getFullPathName(), input.getFullPathName(),
+                                             output.getFullPathName() }, 30.0);
+        ASSERT_TRUE (render.finished) << "still running after 30 s";
+
+        if (c.damaged)
+        {
+            EXPECT_EQ (render.result.exitCode, 3) << render.result.output;
+            EXPECT_TRUE (render.result.output.contains ("the state file is damaged")) << render.result.output;
+            EXPECT_LT (render.seconds, 3.0);
+            EXPECT_FALSE (output.exists());
+
+            const auto listing = runToolWithin ({ "--list-params", "--state", state.getFullPathName() }, 30.0);
+            ASSERT_TRUE (listing.finished) << "--list-params still running after 30 s";
+            EXPECT_EQ (listing.result.exitCode, 3) << listing.result.output;
+            EXPECT_LT (listing.seconds, 3.0);
+        }
+        else if (c.hostState)
+        {
+            EXPECT_EQ (render.result.exitCode, 0) << render.result.output;
+            EXPECT_TRUE (output.existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (render.result.exitCode, 3) << render.result.output;
+            EXPECT_TRUE (render.result.output.contains ("not a saved state")) << render.result.output;
+        }
+    }
+}
+
+//==============================================================================
 // Refusals: message, exit status, and nothing left behind.
 
 struct ErrorCase

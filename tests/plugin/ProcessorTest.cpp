@@ -2,6 +2,7 @@
 // splitting of a block at note-ons, checked against an engine driven by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "FakePlayHead.h"
@@ -105,7 +106,6 @@ TEST (ProcessorAnswers, FixedAnswersToTheHost)
 {
     SorvelAudioProcessor p;
     EXPECT_EQ (p.getName(), "Sorvel");
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
@@ -327,6 +327,53 @@ TEST_F (ProcessorFixture, RetriggerFlipsTriggerOnceEachButNotWhilePreparing)
     processor.prepareToPlay (rate, blockSize);
     reference.engine.prepare (rate);
     runBlock (false);
+}
+
+// The slowest ring-out there is: the High Pass lane on and fully open (2 Hz),
+// 24 dB, resonance 8, excited at its resonance and then fed silence. After
+// the reported tail the output is below -90 dB of its peak; a second before
+// the end of the tail it is not yet (the tail is not padded).
+TEST (ProcessorTail, CoversTheSlowestRingOutToMinus90dB)
+{
+    constexpr double tailRate = 16000.0;
+    SorvelAudioProcessor p;
+    p.setShape (2, EnvelopeShape ({ { 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } }));
+    setParameter (p, "volOn", 0.0f);
+    setParameter (p, "hpOn", 1.0f);
+    setParameter (p, "hpRes", 8.0f);
+    setParameter (p, "hpSlope", 1.0f);
+    p.prepareToPlay (tailRate, blockSize);
+
+    const double tail = p.getTailLengthSeconds();
+    const int excitation = (int) (4.0 * tailRate);
+    const int total = excitation + (int) (tail * tailRate);
+    juce::MidiBuffer midi;
+    float peak = 0.0f, lastLoud = -1.0f;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const int s = start + i;
+            const float x = s < excitation ? (float) std::sin (2.0 * juce::MathConstants<double>::pi * 2.0 * s / tailRate) : 0.0f;
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize && start + i < total; ++i)
+        {
+            const float y = std::abs (buffer.getSample (0, i));
+            peak = std::max (peak, y);
+            if (start + i >= excitation && y >= peak * 3.1622777e-5f)
+                lastLoud = (float) (start + i + 1 - excitation) / (float) tailRate;
+        }
+    }
+
+    EXPECT_GT (peak, 1.0f) << "the filter rings at its resonance";
+    EXPECT_LE (lastLoud, tail);
+    EXPECT_GT (lastLoud, tail - 1.0);
 }
 
 TEST (ProcessorTransport, WithoutPlayHeadRunsAt120BpmThenKeepsTheLastTempo)

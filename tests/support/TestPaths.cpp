@@ -3,6 +3,9 @@
 #ifndef SORVEL_OUTPUT_DIR
  #define SORVEL_OUTPUT_DIR ""
 #endif
+#ifndef SORVEL_SOURCE_DIR
+ #define SORVEL_SOURCE_DIR ""
+#endif
 #ifndef SORVEL_VST3_BUNDLE
  #define SORVEL_VST3_BUNDLE ""
 #endif
@@ -16,6 +19,7 @@
 namespace sorvel::test
 {
 const char* outputFolder() { return SORVEL_OUTPUT_DIR; }
+const char* sourceFolder() { return SORVEL_SOURCE_DIR; }
 const char* vst3Bundle() { return SORVEL_VST3_BUNDLE; }
 const char* renderTool() { return SORVEL_RENDER_TOOL; }
 const char* thirdPartyVst3Folder() { return SORVEL_THIRD_PARTY_VST3_DIR; }

@@ -7,6 +7,7 @@
 namespace sorvel::test
 {
 const char* outputFolder();         // scratch files and pictures for a look by eye
+const char* sourceFolder();         // the checkout (test data such as the fuzz corpus)
 const char* vst3Bundle();           // the built Sorvel.vst3
 const char* renderTool();           // the built sorvel-render
 const char* thirdPartyVst3Folder(); // Debian's packaged VST3 effects

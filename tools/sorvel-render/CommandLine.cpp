@@ -268,9 +268,9 @@ rendering:
   --block N              block size in samples (default 512)
   -q, --quiet            no progress bar (it is shown only on a terminal anyway)
 
-The output WAV has the input's sample rate, channels and sample format (16/24/32-bit).
-It is written next to its final place and renamed when complete; the input file is never
-overwritten.
+The output WAV has the input's sample rate, channels and sample format (16/24/32-bit);
+past 4 GiB it is written as RF64. It is written next to its final place and renamed when
+complete; the input file is never overwritten.
 
 exit status:
   0 done   1 render failed   2 bad command line   3 input file missing or unreadable

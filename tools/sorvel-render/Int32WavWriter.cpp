@@ -21,23 +21,56 @@ Int32WavWriter::~Int32WavWriter()
     }
 }
 
+juce::MemoryBlock Int32WavWriter::headerFor (juce::uint64 bytes, unsigned int channels, double rate)
+{
+    constexpr juce::uint64 largest32 = 0xffffffffu;
+    constexpr int sizeFieldsChunk = 28; // ds64: RIFF size, data size, frame count, table length
+
+    const auto blockAlign = (int) channels * 4;
+    const auto pad = bytes & 1;
+    const juce::uint64 riffSize = 4 + (8 + sizeFieldsChunk) + (8 + 16) + 8 + bytes + pad;
+    const bool rf64 = riffSize > largest32;
+
+    juce::MemoryOutputStream header;
+    header.write (rf64 ? "RF64" : "RIFF", 4);
+    header.writeInt (rf64 ? -1 : (int) (juce::uint32) riffSize);
+    header.write ("WAVE", 4);
+
+    header.write (rf64 ? "ds64" : "JUNK", 4);
+    header.writeInt (sizeFieldsChunk);
+
+    if (rf64)
+    {
+        header.writeInt64 ((juce::int64) riffSize);
+        header.writeInt64 ((juce::int64) bytes);
+        header.writeInt64 ((juce::int64) (bytes / (juce::uint64) blockAlign));
+        header.writeInt (0); // no table of other chunk sizes
+    }
+    else
+    {
+        header.writeRepeatedByte (0, sizeFieldsChunk);
+    }
+
+    header.write ("fmt ", 4);
+    header.writeInt (16);
+    header.writeShort (1); // integer PCM
+    header.writeShort ((short) channels);
+    header.writeInt ((int) rate);
+    header.writeInt ((int) rate * blockAlign);
+    header.writeShort ((short) blockAlign);
+    header.writeShort (32);
+
+    header.write ("data", 4);
+    header.writeInt (rf64 ? -1 : (int) (juce::uint32) bytes);
+
+    jassert (header.getDataSize() == (size_t) headerSize);
+    return header.getMemoryBlock();
+}
+
 void Int32WavWriter::writeHeader()
 {
-    const auto blockAlign = (int) numChannels * 4;
-    const auto dataSize = (juce::uint32) juce::jmin<juce::uint64> (dataBytes, 0xfffffff0u);
-
-    output->write ("RIFF", 4);
-    output->writeInt ((int) (36 + dataSize + (dataSize & 1)));
-    output->write ("WAVEfmt ", 8);
-    output->writeInt (16);
-    output->writeShort (1); // integer PCM
-    output->writeShort ((short) numChannels);
-    output->writeInt ((int) sampleRate);
-    output->writeInt ((int) sampleRate * blockAlign);
-    output->writeShort ((short) blockAlign);
-    output->writeShort (32);
-    output->write ("data", 4);
-    output->writeInt ((int) dataSize);
+    const auto header = headerFor (dataBytes, numChannels, sampleRate);
+    output->write (header.getData(), header.getSize());
 }
 
 bool Int32WavWriter::write (const int** samples, int numSamples)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "StateBlockCheck.h"
 #include "ToolError.h"
 
 namespace PluginState
@@ -39,7 +40,7 @@ bool isPresetFileName (const juce::File& file)
     return file.hasFileExtension ("vstpreset");
 }
 
-void load (juce::AudioPluginInstance& plugin, const juce::File& file)
+juce::MemoryBlock read (const juce::File& file)
 {
     const auto path = file.getFullPathName();
 
@@ -53,6 +54,39 @@ void load (juce::AudioPluginInstance& plugin, const juce::File& file)
         throw ToolError (ExitCode::inputUnreadable, "cannot read the state file " + path);
 
     if (isPreset (data))
+        return data;
+
+    const auto damaged = [&path] {
+        return ToolError (ExitCode::inputUnreadable,
+                          "the state file is damaged (malformed UTF-8 or a stray XML processing instruction): " + path);
+    };
+
+    if (! StateBlockCheck::isReadable (data.getData(), data.getSize()))
+        throw damaged();
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+
+    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
+        throw ToolError (ExitCode::inputUnreadable,
+                         "not a saved state (a .vstpreset or a file written by --save-state): " + path);
+
+    // The plug-in's own state travels inside, base64-encoded; a damaged one
+    // would be passed on to the plug-in's restore unseen.
+    if (const auto* component = xml->getChildByName ("IComponent"))
+    {
+        juce::MemoryBlock componentState;
+
+        if (componentState.fromBase64Encoding (component->getAllSubText())
+            && ! StateBlockCheck::isReadable (componentState.getData(), componentState.getSize()))
+            throw damaged();
+    }
+
+    return data;
+}
+
+void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::File& file)
+{
+    if (isPreset (data))
     {
         bool accepted = false;
         withVst3Client (plugin, [&] (const juce::ExtensionsVisitor::VST3Client& client)
@@ -60,15 +94,9 @@ void load (juce::AudioPluginInstance& plugin, const juce::File& file)
 
         if (! accepted)
             throw ToolError (ExitCode::inputUnreadable,
-                             "the plug-in " + plugin.getName() + " does not take the preset " + path);
+                             "the plug-in " + plugin.getName() + " does not take the preset " + file.getFullPathName());
         return;
     }
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-
-    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
-        throw ToolError (ExitCode::inputUnreadable,
-                         "not a saved state (a .vstpreset or a file written by --save-state): " + path);
 
     plugin.setStateInformation (data.getData(), (int) data.getSize());
 }

@@ -7,9 +7,15 @@
 // host keeps in its project).
 namespace PluginState
 {
-// Loads either form into the plug-in. Throws ToolError (inputUnreadable)
-// when the file is missing, unreadable, neither form, or refused.
-void load (juce::AudioPluginInstance& plugin, const juce::File& file);
+// Reads a state file and checks it as far as that can be done without the
+// plug-in: it must exist and be either form, and a host state must not hold
+// damaged text (StateBlockCheck), neither itself nor in the plug-in state it
+// carries. Throws ToolError (inputUnreadable) otherwise.
+juce::MemoryBlock read (const juce::File& file);
+
+// Loads a state read by `read` into the plug-in. Throws ToolError
+// (inputUnreadable) when the plug-in refuses a preset.
+void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::File& file);
 
 // The plug-in's current state: a .vstpreset when `asPreset`, else the
 // host's state block. Throws ToolError (renderFailed) if there is none.

@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include <cmath>
+#include <optional>
 
 #include "Console.h"
 #include "MidiSchedule.h"
@@ -52,10 +53,13 @@ void applySettings (juce::AudioPluginInstance& plugin, const std::vector<Paramet
     }
 }
 
-void requireReadable (const juce::File& file, const juce::String& what)
+// The --state file, read and checked before the plug-in loads; none without
+// the option.
+std::optional<juce::MemoryBlock> readState (const juce::File& file)
 {
-    if (file != juce::File() && ! file.existsAsFile())
-        throw ToolError (ExitCode::inputUnreadable, what + " not found: " + file.getFullPathName());
+    if (file == juce::File())
+        return std::nullopt;
+    return PluginState::read (file);
 }
 } // namespace
 
@@ -67,7 +71,7 @@ void runRender (const RenderOptions& options)
     const auto format = WavFiles::formatOf (*reader);
     const auto length = reader->lengthInSamples;
 
-    requireReadable (options.stateIn, "state file");
+    const auto state = readState (options.stateIn);
     OutputPaths::refuseInputs (options.output, "output", { options.input, options.midiFile, options.stateIn });
 
     std::unique_ptr<SafeOutputFile> stateOut;
@@ -88,8 +92,8 @@ void runRender (const RenderOptions& options)
     if (pluginChannels != format.channels)
         Console::info (plugin->getName() + " takes stereo only: the mono input feeds both sides and the output is their mean");
 
-    if (options.stateIn != juce::File())
-        PluginState::load (*plugin, options.stateIn);
+    if (state)
+        PluginState::load (*plugin, *state, options.stateIn);
 
     OfflineRenderer::prepare (*plugin, format.sampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
@@ -144,14 +148,14 @@ void runRender (const RenderOptions& options)
 
 void listParameters (const RenderOptions& options)
 {
-    requireReadable (options.stateIn, "state file");
+    const auto state = readState (options.stateIn);
 
     const auto bundle = resolvePluginBundle (options.plugin);
     constexpr double listingSampleRate = 48000.0;
     auto plugin = loadPlugin (bundle, options.pluginName, listingSampleRate, options.blockSize);
 
-    if (options.stateIn != juce::File())
-        PluginState::load (*plugin, options.stateIn);
+    if (state)
+        PluginState::load (*plugin, *state, options.stateIn);
 
     OfflineRenderer::prepare (*plugin, listingSampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
