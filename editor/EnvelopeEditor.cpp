@@ -1,6 +1,7 @@
 #include "EnvelopeEditor.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ParameterIds.h"
 #include "ShapeCurve.h"
@@ -69,6 +70,7 @@ void EnvelopeEditor::setLane (int newLane)
     hoverIndex = -1;
     dragKind = HitKind::none;
     dragIndex = -1;
+    shapeAtPress.reset();
     seenVersion = -1;
     timerCallback();
     repaint();
@@ -209,6 +211,11 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
 
     if (dragKind == HitKind::curveHandle)
         dragStartCurve = shape.getPoint (dragIndex).curve;
+
+    if (dragKind != HitKind::none)
+        shapeAtPress = shape;
+    else if (event.mods.isPopupMenu() && onContextMenu != nullptr)
+        onContextMenu();
 }
 
 void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
@@ -243,12 +250,18 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
 void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
 {
     dragKind = HitKind::none;
+
+    // The whole drag, however many steps it sent, is one step of the history.
+    if (shapeAtPress.has_value())
+        processor.getShapeHistory().recordApplied (lane, *std::exchange (shapeAtPress, std::nullopt), shape);
 }
 
 void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
 {
     const auto target = findTarget (event.position);
     dragKind = HitKind::none;
+    shapeAtPress.reset();
+    const auto before = shape;
 
     switch (target.kind)
     {
@@ -272,6 +285,7 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
     hoverKind = HitKind::none;
     hoverIndex = -1;
     commitShape();
+    processor.getShapeHistory().recordApplied (lane, before, shape);
 }
 
 void EnvelopeEditor::commitShape()
@@ -294,6 +308,7 @@ void EnvelopeEditor::timerCallback()
         // What a running drag held belongs to the shape that was replaced.
         dragKind = HitKind::none;
         dragIndex = -1;
+        shapeAtPress.reset();
         repaintAll = true;
     }
 

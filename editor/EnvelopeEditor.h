@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "EnvelopeShape.h"
@@ -96,6 +99,10 @@ public:
     // only when something changed.
     void timerCallback() override;
 
+    // Called for a right press that grabs nothing (a press on a point or a
+    // handle drags it, whichever button is used).
+    std::function<void()> onContextMenu;
+
     // The recessed edges of the drawing area: a shadow along the top and left,
     // a faint light along the bottom and right.
     static void drawInsetWell (juce::Graphics& g, float x, float y, float w, float h);
@@ -113,6 +120,7 @@ private:
     HitKind dragKind = HitKind::none;
     int dragIndex = -1;
     float dragStartCurve = 0.0f;
+    std::optional<EnvelopeShape> shapeAtPress; // a grabbing press's shape, recorded as one undo step on release
     HitKind hoverKind = HitKind::none;
     int hoverIndex = -1;
     float playheadPhase = -1.0f;

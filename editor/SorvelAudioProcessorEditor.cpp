@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "ShapePresets.h"
+#include "ShapeToolsMenu.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
@@ -81,6 +82,9 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
       divisionButtons (parameterOf (p.valueTreeState, ParameterIds::division)),
       modifierButtons (parameterOf (p.valueTreeState, ParameterIds::modifier)),
       envelopeEditor (p),
+      shapeCommands (p, { [this] { return currentLane; },
+                          [this] (int lane) { selectLane (lane); },
+                          [this] (const juce::String& message) { notice.show (message); } }),
       tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -151,9 +155,17 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     {
         auto* button = presetButtons.add (std::make_unique<ShapeButton> (makePresetShape (k)));
         button->setName ("shape");
-        button->onClick = [this, button] { audioProcessor.setShape (currentLane, button->getShape()); };
+        button->onClick = [this, button] { applyPreset (button->getShape()); };
         addAndMakeVisible (button);
     }
+
+    addChildComponent (notice);
+    envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this); };
+
+    // The editing keys work once the window has the keyboard focus, which a
+    // click anywhere in it gives; keys it does not use go on to the host.
+    setWantsKeyboardFocus (true);
+    addKeyListener (&shapeCommands);
 
     addChildComponent (aboutPanel);
     header.onLogoClicked = [this] { aboutPanel.show(); };
@@ -167,7 +179,18 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
 
 SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
 {
+    removeKeyListener (&shapeCommands);
     setLookAndFeel (nullptr);
+}
+
+void SorvelAudioProcessorEditor::applyPreset (const EnvelopeShape& preset)
+{
+    // One step of the history; a preset the lane already has changes
+    // nothing, but is still handed over as before.
+    auto& history = audioProcessor.getShapeHistory();
+
+    if (! history.perform (currentLane, audioProcessor.getShape (currentLane), preset))
+        audioProcessor.setShape (currentLane, preset);
 }
 
 void SorvelAudioProcessorEditor::attachKnob (LabelledKnob& knob, const juce::String& parameterId,
@@ -317,4 +340,5 @@ void SorvelAudioProcessorEditor::resized()
     }
 
     envelopeEditor.setBounds (body);
+    notice.placeWithin (body);
 }

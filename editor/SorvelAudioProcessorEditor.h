@@ -8,11 +8,13 @@
 #include "AboutPanel.h"
 #include "ChoiceButtons.h"
 #include "EnvelopeEditor.h"
+#include "FadingNotice.h"
 #include "FilterControls.h"
 #include "HeaderBar.h"
 #include "LabelledKnob.h"
 #include "LaneTab.h"
 #include "ShapeButton.h"
+#include "ShapeCommands.h"
 #include "SorvelLookAndFeel.h"
 
 class SorvelAudioProcessor;
@@ -60,6 +62,8 @@ public:
     juce::Label& getPresetsLabel() noexcept { return presetsLabel; }
     const juce::OwnedArray<ShapeButton>& getPresetButtons() const noexcept { return presetButtons; }
     AboutPanel& getAboutPanel() noexcept { return aboutPanel; }
+    ShapeCommands& getShapeCommands() noexcept { return shapeCommands; }
+    FadingNotice& getNotice() noexcept { return notice; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
 
 private:
@@ -68,6 +72,7 @@ private:
     // both made visible or not.
     void attachKnob (LabelledKnob& knob, const juce::String& parameterId, const juce::String& text, bool visible);
     void showMixValue();
+    void applyPreset (const EnvelopeShape& preset);
 
     SorvelAudioProcessor& audioProcessor;
     SorvelLookAndFeel lookAndFeel;
@@ -88,6 +93,8 @@ private:
     EnvelopeEditor envelopeEditor;
     juce::Label presetsLabel;
     juce::OwnedArray<ShapeButton> presetButtons;
+    FadingNotice notice;
+    ShapeCommands shapeCommands;
     AboutPanel aboutPanel;
     juce::TooltipWindow tooltipWindow;
 

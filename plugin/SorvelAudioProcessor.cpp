@@ -276,6 +276,9 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto tree = juce::ValueTree::fromXml (*xml);
 
+    // The shapes below are not edits: nothing from before them may be undone into them.
+    shapeHistory.clearFromAnyThread();
+
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
     {
         auto parsed = makeDefaultShape();

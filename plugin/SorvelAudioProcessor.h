@@ -9,6 +9,7 @@
 #include "EnvelopeLane.h"
 #include "EnvelopeShape.h"
 #include "ParameterSnapshot.h"
+#include "ShapeHistory.h"
 #include "TransportInfo.h"
 
 class SorvelAudioProcessor : public juce::AudioProcessor
@@ -60,6 +61,10 @@ public:
     // Incremented after every replacement of a shape; the editor polls it.
     std::atomic<int> shapeVersion { 0 };
 
+    // The undo history of the shapes edited in the window. It outlives the
+    // window and is cleared when a state is restored.
+    ShapeHistory& getShapeHistory() noexcept { return shapeHistory; }
+
 private:
     ParameterSnapshot readParameters() const noexcept;
     TransportInfo readTransport() noexcept;
@@ -83,6 +88,8 @@ private:
 
     bool lastRetrigger = false;
     double lastBpm = 120.0;
+
+    ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessor)
 };

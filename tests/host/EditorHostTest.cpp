@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include <memory>
+#include <string>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,6 +66,44 @@ std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
                                              << windowColour.toDisplayString (false);
 
     return ::testing::AssertionSuccess();
+}
+
+// A lane's shape in its text form, read from the state the plug-in hands
+// the host (the component's part of the host's state block).
+juce::String shapeText (juce::AudioPluginInstance& plugin, const char* property)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return "(no component state)";
+
+    juce::MemoryBlock state;
+    state.fromBase64Encoding (component->getAllSubText());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    return xml != nullptr ? xml->getStringAttribute (property) : "(unreadable state)";
+}
+
+// Whether the lane row shows a filter's controls: the slope buttons' place
+// is a dark gradient while Volume is shown and holds a lit blue button once
+// a filter lane is.
+bool showsFilterControls (const juce::Image& image)
+{
+    const auto slopeArea = juce::Rectangle<int> (530, 88, 104, 20);
+    int blue = 0;
+
+    for (int y = slopeArea.getY(); y < slopeArea.getBottom(); ++y)
+        for (int x = slopeArea.getX(); x < slopeArea.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getBlue() > 150 && c.getBlue() > c.getRed() + 50)
+                ++blue;
+        }
+
+    return blue > 100;
 }
 
 class EditorHost : public ::testing::Test
@@ -238,3 +277,169 @@ TEST_F (EditorHost, PluginReleasedStraightAfterItsOpenEditor)
     }
 }
 } // namespace
+
+//==============================================================================
+// Undo, redo and paste through real input: the pointer and keys of the X
+// server, delivered to the plug-in's own window.
+class ShapeEditingHost : public EditorHost
+{
+protected:
+    // The envelope editor's plot area in the window at its default size:
+    // the component at (8, 114), 908 x 436, inset by 12 px.
+    juce::Point<int> plot (float x, float y) const
+    {
+        return origin + juce::Point<int> (juce::roundToInt (20.0f + 884.0f * x), juce::roundToInt (126.0f + 412.0f - 412.0f * y));
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> to)
+    {
+        ASSERT_TRUE (setButtonAt (from, true));
+        pump (60);
+
+        for (int i = 1; i <= 10; ++i)
+        {
+            ASSERT_TRUE (movePointerTo (from + (to - from) * i / 10));
+            pump (30);
+        }
+
+        ASSERT_TRUE (setButtonAt (to, false));
+        pump (150);
+    }
+
+    void keys (std::initializer_list<const char*> names)
+    {
+        ASSERT_TRUE (pressKeys (names));
+        pump (200);
+    }
+
+    void click (juce::Point<int> at)
+    {
+        ASSERT_TRUE (clickScreenAt (at));
+        pump (250);
+    }
+
+    juce::Point<int> tab (int lane) const { return origin + juce::Point<int> (8 + 124 * lane + 80, 98); }
+
+    // Preset button k of the bottom row (65 px wide, 6 px apart, from x = 62).
+    juce::Point<int> preset (int k) const { return origin + juce::Point<int> (62 + 71 * k + 32, 575); }
+
+    juce::Point<int> origin;
+};
+
+TEST_F (ShapeEditingHost, DragPresetAndPasteAreUndoneAndRedoneWithTheKeys)
+{
+    auto& w = open();
+    origin = w.editor().getScreenPosition();
+    const auto initial = shapeText (*plugin, "envVolume");
+    const auto lowPassInitial = shapeText (*plugin, "envLowPass");
+
+    // A drag of the Volume lane's point at (0.45, 1), then Ctrl+Z and Ctrl+Shift+Z.
+    drag (plot (0.45f, 1.0f), plot (0.6f, 0.5f));
+    const auto dragged = shapeText (*plugin, "envVolume");
+    ASSERT_NE (dragged, initial);
+
+    keys ({ "Control_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    keys ({ "Control_L", "Shift_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
+
+    // A preset click, undone and redone (Ctrl+Y).
+    click (preset (6));
+    const auto squared = shapeText (*plugin, "envVolume");
+    ASSERT_EQ (squared, "0,1000000,0;500000,1000000,0;500000,0,0;1000000,0,0");
+    keys ({ "Control_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
+    keys ({ "Control_L", "y" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), squared);
+
+    // Copied from Volume, pasted into Low Pass, the paste undone.
+    keys ({ "Control_L", "c" });
+    click (tab (1));
+    ASSERT_TRUE (showsFilterControls (w.grab()));
+    keys ({ "Control_L", "v" });
+    EXPECT_EQ (shapeText (*plugin, "envLowPass"), squared);
+    keys ({ "Control_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envLowPass"), lowPassInitial);
+
+    // The next step back belongs to Volume, which is hidden: undoing it shows its tab.
+    keys ({ "Control_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
+    EXPECT_FALSE (showsFilterControls (w.grab()));
+
+    movePointerTo ({ 0, 0 });
+}
+
+TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
+{
+    auto& w = open();
+    origin = w.editor().getScreenPosition();
+    const auto initial = shapeText (*plugin, "envVolume");
+
+    // Opens the menu with a right click at `at` and returns where it shows
+    // (the area that changed), keeping a picture of it.
+    const auto openMenu = [&] (juce::Point<int> at, const char* picture) {
+        EXPECT_TRUE (movePointerTo (at)); // hover changes drawn before the comparison
+        pump (200);
+        const auto before = w.grab();
+        EXPECT_TRUE (rightClickScreenAt (at));
+        pump (400);
+        const auto withMenu = w.grab();
+
+        const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("shape-tools");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (juce::String (picture) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (withMenu, stream);
+
+        // Rows and columns where most pixels changed: the menu's rectangle.
+        const auto differs = [&] (int x, int y) { return withMenu.getPixelAt (x, y) != before.getPixelAt (x, y); };
+        juce::Rectangle<int> changed;
+        for (int y = 0; y < withMenu.getHeight(); ++y)
+        {
+            int count = 0;
+            for (int x = 0; x < withMenu.getWidth(); ++x)
+                count += differs (x, y) ? 1 : 0;
+            if (count > 100)
+                changed = changed.isEmpty() ? juce::Rectangle<int> (0, y, 1, 1) : changed.getUnion ({ 0, y, 1, 1 });
+        }
+        int left = -1, right = -1;
+        for (int x = 0; x < withMenu.getWidth(); ++x)
+        {
+            int count = 0;
+            for (int y = changed.getY(); y < changed.getBottom(); ++y)
+                count += differs (x, y) ? 1 : 0;
+            if (count > changed.getHeight() / 2)
+            {
+                left = left < 0 ? x : left;
+                right = x + 1;
+            }
+        }
+        return changed.withX (left).withRight (right);
+    };
+
+    // Opening it changes nothing; Escape closes it without a change.
+    const auto menu = openMenu (plot (0.7f, 0.35f), "context-menu-fresh");
+    EXPECT_GT (menu.getWidth(), 150);
+    EXPECT_GT (menu.getHeight(), 200); // nine items and three separators
+    EXPECT_TRUE (w.editor().getLocalBounds().contains (menu));
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    keys ({ "Escape" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+
+    // Invert, the fifth item (below Undo, Redo, Copy and Paste and two separators).
+    const auto again = openMenu (plot (0.7f, 0.35f), "context-menu-again");
+    ASSERT_EQ (again, menu);
+    click (origin + menu.getTopLeft() + juce::Point<int> (40, 120));
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), "0,0,0;30000,1000000,0;120000,1000000,-450000;450000,0,0;1000000,0,0");
+
+    // With a step to undo and a shape on the clipboard every item is on.
+    keys ({ "Control_L", "c" });
+    openMenu (plot (0.3f, 0.8f), "context-menu-all-items");
+    keys ({ "Escape" });
+
+    keys ({ "Control_L", "z" });
+    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+
+    movePointerTo ({ 0, 0 });
+}

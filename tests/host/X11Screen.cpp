@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 // Xlib's macros (None, Bool, Status...) clash with the framework's names, so
 // it comes after the framework's headers and is used only in this file. The
 // library is opened at run time, as the framework opens it.
@@ -28,6 +30,8 @@ struct Xlib
         defaultScreen = (decltype (defaultScreen)) dlsym (handle, "XDefaultScreen");
         sync = (decltype (sync)) dlsym (handle, "XSync");
         setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
+        stringToKeysym = (decltype (stringToKeysym)) dlsym (handle, "XStringToKeysym");
+        keysymToKeycode = (decltype (keysymToKeycode)) dlsym (handle, "XKeysymToKeycode");
     }
 
     ~Xlib()
@@ -52,6 +56,8 @@ struct Xlib
     int (*defaultScreen) (Display*) = nullptr;
     int (*sync) (Display*, int) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
+    KeySym (*stringToKeysym) (const char*) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
 };
 
 int ignoreError (Display*, XErrorEvent*)
@@ -98,6 +104,7 @@ struct FakeInput
 
         fakeMotion = (decltype (fakeMotion)) dlsym (handle, "XTestFakeMotionEvent");
         fakeButton = (decltype (fakeButton)) dlsym (handle, "XTestFakeButtonEvent");
+        fakeKey = (decltype (fakeKey)) dlsym (handle, "XTestFakeKeyEvent");
     }
 
     ~FakeInput()
@@ -109,14 +116,18 @@ struct FakeInput
     void* handle = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned int, int, unsigned long) = nullptr;
+    int (*fakeKey) (Display*, unsigned int, int, unsigned long) = nullptr;
 };
 
-bool fakePointer (juce::Point<int> position, bool click)
+// Opens the display, hands it to `send` with the input-faking functions,
+// then waits until the server has taken every event.
+template <typename Send>
+bool withFakeInput (Send&& send)
 {
     Xlib x;
     FakeInput input;
 
-    if (! x.isUsable() || input.fakeMotion == nullptr || input.fakeButton == nullptr)
+    if (! x.isUsable() || input.fakeMotion == nullptr || input.fakeButton == nullptr || input.fakeKey == nullptr)
         return false;
 
     auto* display = x.openDisplay (nullptr);
@@ -124,28 +135,75 @@ bool fakePointer (juce::Point<int> position, bool click)
     if (display == nullptr)
         return false;
 
-    input.fakeMotion (display, -1, position.x, position.y, 0);
-
-    if (click)
-    {
-        input.fakeButton (display, 1, 1, 0);
-        input.fakeButton (display, 1, 0, 0);
-    }
-
+    const auto sent = send (x, input, display);
     x.sync (display, 0);
     x.closeDisplay (display);
-    return true;
+    return sent;
+}
+
+bool fakePointer (juce::Point<int> position, unsigned int button)
+{
+    return withFakeInput ([&] (Xlib&, FakeInput& input, Display* display) {
+        input.fakeMotion (display, -1, position.x, position.y, 0);
+
+        if (button != 0)
+        {
+            input.fakeButton (display, button, 1, 0);
+            input.fakeButton (display, button, 0, 0);
+        }
+        return true;
+    });
 }
 } // namespace
 
 bool movePointerTo (juce::Point<int> screenPosition)
 {
-    return fakePointer (screenPosition, false);
+    return fakePointer (screenPosition, 0);
 }
 
 bool clickScreenAt (juce::Point<int> screenPosition)
 {
-    return fakePointer (screenPosition, true);
+    return fakePointer (screenPosition, 1);
+}
+
+bool rightClickScreenAt (juce::Point<int> screenPosition)
+{
+    return fakePointer (screenPosition, 3);
+}
+
+bool setButtonAt (juce::Point<int> screenPosition, bool down)
+{
+    return withFakeInput ([&] (Xlib&, FakeInput& input, Display* display) {
+        input.fakeMotion (display, -1, screenPosition.x, screenPosition.y, 0);
+        input.fakeButton (display, 1, down ? 1 : 0, 0);
+        return true;
+    });
+}
+
+bool pressKeys (std::initializer_list<const char*> keyNames)
+{
+    return withFakeInput ([&] (Xlib& x, FakeInput& input, Display* display) {
+        if (x.stringToKeysym == nullptr || x.keysymToKeycode == nullptr)
+            return false;
+
+        std::vector<unsigned int> codes;
+
+        for (const auto* name : keyNames)
+        {
+            const auto code = x.keysymToKeycode (display, x.stringToKeysym (name));
+            if (code == 0)
+                return false;
+            codes.push_back (code);
+        }
+
+        for (const auto code : codes)
+            input.fakeKey (display, code, 1, 0);
+
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            input.fakeKey (display, *code, 0, 0);
+
+        return true;
+    });
 }
 
 juce::Image grabScreenArea (juce::Rectangle<int> area)

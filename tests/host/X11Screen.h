@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <juce_graphics/juce_graphics.h>
 
 // Makes X protocol errors non-fatal for the whole process, as every X
@@ -22,3 +24,13 @@ juce::Image grabScreenArea (juce::Rectangle<int> area);
 // Returns false when that extension cannot be used.
 bool movePointerTo (juce::Point<int> screenPosition);
 bool clickScreenAt (juce::Point<int> screenPosition);
+bool rightClickScreenAt (juce::Point<int> screenPosition);
+
+// Moves the pointer there and presses (down) or releases the left button:
+// a drag is a press, moves, and a release.
+bool setButtonAt (juce::Point<int> screenPosition, bool down);
+
+// Presses the keys named (X key names such as "Control_L", "Shift_L", "z")
+// in order and releases them in reverse order, as a chord typed on the
+// keyboard. Keys go to the window under the pointer or with the focus.
+bool pressKeys (std::initializer_list<const char*> keyNames);

@@ -106,9 +106,9 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 }
 
 // The audio thread runs flat out while, on the message thread, the user drags
-// envelope points every few milliseconds in all three lanes, turns Dry/Wet,
-// and the host saves and restores the whole state; the editor's timers run
-// too. Under ThreadSanitizer this is also the data-race test.
+// envelope points every few milliseconds in all three lanes, undoes and redoes
+// the drags, copies and pastes shapes, turns Dry/Wet, and the host saves and
+// restores the whole state; the editor's timers run too. Under ThreadSanitizer this is also the data-race test.
 TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
 {
     SorvelAudioProcessor p;
@@ -164,7 +164,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
                                  &envelope, &envelope, now, down, now, 1, at != down);
     };
 
-    int gestures = 0, drags = 0, restores = 0;
+    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -193,6 +193,18 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
         }
         envelope.mouseUp (mouse (envelope.toScreen (0.0f, 0.5f), down));
         ++gestures;
+
+        // The gesture taken back and brought again, the shape copied and
+        // pasted into the next lane, and that paste taken back.
+        auto& commands = editor.getShapeCommands();
+        using Command = ShapeCommands::Command;
+        undoSteps += commands.perform (Command::undo) ? 1 : 0;
+        undoSteps += commands.perform (Command::redo) ? 1 : 0;
+        commands.perform (Command::copy);
+        editor.selectLane ((gestures + 1) % 3);
+        pastes += commands.perform (Command::paste) ? 1 : 0;
+        undoSteps += commands.perform (Command::undo) ? 1 : 0;
+        pixels::pump (2);
     }
 
     stop = true;
@@ -200,6 +212,8 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (restores, 5);
+    EXPECT_GT (undoSteps, 20);
+    EXPECT_GT (pastes, 5);
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
 }

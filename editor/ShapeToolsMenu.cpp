@@ -1,0 +1,50 @@
+#include "ShapeToolsMenu.h"
+
+namespace ShapeToolsMenu
+{
+namespace
+{
+using Command = ShapeCommands::Command;
+
+void addItem (juce::PopupMenu& menu, ShapeCommands& commands, Command command, const juce::String& text)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = (int) command;
+    item.isEnabled = commands.canPerform (command);
+
+    if (const auto key = ShapeCommands::keyForCommand (command); key.isValid())
+        item.shortcutKeyDescription = key.getTextDescriptionWithIcons();
+
+    menu.addItem (std::move (item));
+}
+} // namespace
+
+juce::PopupMenu create (ShapeCommands& commands)
+{
+    juce::PopupMenu menu;
+    addItem (menu, commands, Command::undo, "Undo");
+    addItem (menu, commands, Command::redo, "Redo");
+    menu.addSeparator();
+    addItem (menu, commands, Command::copy, "Copy");
+    addItem (menu, commands, Command::paste, "Paste");
+    menu.addSeparator();
+    addItem (menu, commands, Command::invert, "Invert");
+    addItem (menu, commands, Command::mirror, "Mirror");
+    addItem (menu, commands, Command::shiftLeft, "Shift left");
+    addItem (menu, commands, Command::shiftRight, "Shift right");
+    menu.addSeparator();
+    addItem (menu, commands, Command::reset, "Reset");
+    return menu;
+}
+
+void show (ShapeCommands& commands, juce::Component& window)
+{
+    const juce::Component::SafePointer<juce::Component> safeWindow (&window);
+
+    create (commands).showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
+                                     [&commands, safeWindow] (int chosen) {
+                                         if (chosen > 0 && safeWindow != nullptr)
+                                             commands.perform ((Command) chosen);
+                                     });
+}
+} // namespace ShapeToolsMenu
