@@ -65,7 +65,7 @@ bool ShapeCommands::perform (Command command)
         case Command::mirror: return change (lane, mirrorShape (shape));
         case Command::shiftLeft: return change (lane, shiftShapeLeft (shape));
         case Command::shiftRight: return change (lane, shiftShapeRight (shape));
-        case Command::reset: return change (lane, makeDefaultShape());
+        case Command::reset: return change (lane, makePresetShape (0)); // what a new instance starts with
     }
 
     return false;

@@ -145,7 +145,7 @@ TEST_F (ShapeEditingTest, DoubleClicksPresetsAndToolsAreOneStepEach)
                            { Command::mirror, mirrorShape },
                            { Command::shiftLeft, shiftShapeLeft },
                            { Command::shiftRight, shiftShapeRight },
-                           { Command::reset, [] (const EnvelopeShape&) { return makeDefaultShape(); } } };
+                           { Command::reset, [] (const EnvelopeShape&) { return makePresetShape (0); } } };
 
     for (const auto& tool : tools)
     {
