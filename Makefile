@@ -22,6 +22,12 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 # What the demo and `make install` need: the modules and the offline host.
 PRODUCT_TARGETS := Sorvel_VST3 Sorvel_LV2 sorvel-render
+# What `make test` builds: every test program, tool and benchmark and the VST3
+# module they load. The LV2 and Standalone formats wrap the same shared code
+# and are tested by nothing; each costs minutes of link-time optimisation, so
+# only `make build`, `make install` and `make demo` link them.
+TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests Sorvel_VST3 \
+	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,
 # each in its own build folder. The ASan build also loads its own module in
@@ -66,7 +72,8 @@ demo:
 
 test: test-main test-asan test-tsan
 
-test-main: build
+test-main: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target $(TEST_TARGETS)
 	@bash $(ROOT)/scripts/run-tests.sh $(BUILD)
 
 test-asan: setup
