@@ -30,7 +30,7 @@ failed() {
 echo "[demo] the build's own output goes to $LOG"
 
 say "1/5 set-up"
-bash "$ROOT/scripts/setup.sh" >>"$LOG" 2>&1 || failed "set-up"
+bash "$ROOT/scripts/setup.sh" demo >>"$LOG" 2>&1 || failed "set-up"
 
 say "2/5 configure"
 cmake -S "$ROOT" -B "$BUILD" "$@" >>"$LOG" 2>&1 || failed "configure"

@@ -3,12 +3,20 @@
 #  - the system build dependencies (apt-get),
 #  - JUCE 8 from Debian's source package, unpacked into third_party/JUCE,
 #  - Steinberg's VST3 validator, built from Debian's vst3sdk source package.
+# Usage: setup.sh [demo|test|fuzz] (default test). "demo" prepares only what
+# building the plug-in and sorvel-render needs: no test libraries, no
+# validator. "fuzz" adds clang and its fuzzing runtime.
 # Downloads and unpacked trees live in a cache outside the clone
 # (SORVEL_CACHE, default ~/.cache/sorvel); third_party/ links into it.
 # Idempotent: a second run only checks what is already there.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PURPOSE="${1:-test}"
+case "$PURPOSE" in
+    demo|test|fuzz) ;;
+    *) echo "usage: setup.sh [demo|test|fuzz]" >&2; exit 2 ;;
+esac
 CACHE="${SORVEL_CACHE:-$HOME/.cache/sorvel}"
 JUCE_VERSION="8.0.6+ds-2"
 JUCE_DSC_SHA256="875f60aa9810331de2b41dcc3b2d3af86dbcb8bbb4571b30d26e34cc3f96db58"
@@ -29,12 +37,19 @@ PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
-    fonts-dejavu-core xvfb xauth
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
-    # Third-party VST3 effects that sorvel-render's tests load (ZamEQ2, ZamCompX2).
-    zam-plugins
+    fonts-dejavu-core
 )
+if [ "$PURPOSE" != demo ]; then
+    PACKAGES+=(
+        xvfb xauth
+        libgtest-dev libgmock-dev libbenchmark-dev
+        # Third-party VST3 effects that sorvel-render's tests load (ZamEQ2, ZamCompX2).
+        zam-plugins
+    )
+fi
+if [ "$PURPOSE" = fuzz ]; then
+    PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -107,6 +122,17 @@ if [ ! -f "$JUCE_DIR/.unpacked" ]; then
 fi
 
 # ------------------------------------------------- VST3 SDK and validator
+# Only the tests need them.
+link_juce() {
+    mkdir -p "$ROOT/third_party"
+    ln -sfn "$JUCE_DIR" "$ROOT/third_party/JUCE"
+}
+if [ "$PURPOSE" = demo ]; then
+    link_juce
+    log "ready"
+    exit 0
+fi
+
 SDK_DIR="$CACHE/vst3sdk-$VST3SDK_UPSTREAM"
 declare -A SDK_SHA=(
     [orig]=0c9fa7b578f8549d6ce6efeb427e9c7df8ca0e018bea13a523b78bb167663b81
@@ -158,8 +184,7 @@ if [ ! -x "$VALIDATOR" ]; then
 fi
 
 # ------------------------------------------------------ links in the clone
-mkdir -p "$ROOT/third_party"
-ln -sfn "$JUCE_DIR" "$ROOT/third_party/JUCE"
+link_juce
 ln -sfn "$SDK_DIR" "$ROOT/third_party/vst3sdk"
 ln -sfn "$VALIDATOR" "$ROOT/third_party/validator"
 log "ready"
