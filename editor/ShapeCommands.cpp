@@ -22,7 +22,7 @@ bool ShapeCommands::canPerform (Command command)
         case Command::paste:
         {
             juce::String reason;
-            return readShapeText (juce::SystemClipboard::getTextFromClipboard(), reason).has_value();
+            return readShapeText (clipboard.read(), reason).has_value();
         }
         case Command::copy:
         case Command::invert:
@@ -57,7 +57,7 @@ bool ShapeCommands::perform (Command command)
         }
 
         case Command::copy:
-            juce::SystemClipboard::copyTextToClipboard (juce::String (toText (shape)));
+            clipboard.write (juce::String (toText (shape)));
             return true;
 
         case Command::paste: return paste();
@@ -69,6 +69,12 @@ bool ShapeCommands::perform (Command command)
     }
 
     return false;
+}
+
+ShapeCommands::Clipboard ShapeCommands::systemClipboard()
+{
+    return { [] { return juce::SystemClipboard::getTextFromClipboard(); },
+             [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); } };
 }
 
 bool ShapeCommands::change (int lane, const EnvelopeShape& after)
@@ -83,7 +89,7 @@ bool ShapeCommands::change (int lane, const EnvelopeShape& after)
 bool ShapeCommands::paste()
 {
     juce::String reason;
-    const auto pasted = readShapeText (juce::SystemClipboard::getTextFromClipboard(), reason);
+    const auto pasted = readShapeText (clipboard.read(), reason);
 
     if (! pasted.has_value())
     {

@@ -41,6 +41,17 @@ public:
         std::function<void (const juce::String& message)> tell;
     };
 
+    // Where copy and paste go: the system clipboard, unless a test that runs
+    // beside others on one display gives the commands a clipboard of its own.
+    struct Clipboard
+    {
+        std::function<juce::String()> read;
+        std::function<void (const juce::String& text)> write;
+    };
+
+    static Clipboard systemClipboard();
+    void setClipboard (Clipboard clipboardToUse) { clipboard = std::move (clipboardToUse); }
+
     // Clipboard text longer than this is refused unread: no shape drawn by
     // hand comes near it (a point takes at most 35 characters).
     static constexpr int maximumShapeTextLength = 1 << 20;
@@ -70,4 +81,5 @@ private:
 
     SorvelAudioProcessor& processor;
     Window window;
+    Clipboard clipboard = systemClipboard();
 };

@@ -1188,7 +1188,12 @@ class ScriptedPlayHead : public juce::AudioPlayHead
 {
 public:
     explicit ScriptedPlayHead (TransportScript s) : script (std::move (s)) {}
-    juce::Optional<PositionInfo> getPosition() const override { return script (blockStart); }
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        auto info = script (blockStart);
+        info.setTimeInSamples (blockStart); // hosts must always report it
+        return info;
+    }
     juce::int64 blockStart = 0;
 
 private:
