@@ -4,7 +4,7 @@
 # Undefined behaviour stays recoverable in the build so that the few reports
 # from the framework's own sources can be suppressed at run time
 # (tests/sanitizers/ubsan.supp); the test runner still halts on every other.
-# -O1 keeps the framework's large sources quick to build with ASan. -g1 keeps
+# -O1 keeps the framework's large sources quick to build with ASan and TSan. -g1 keeps
 # the line tables that the reports' stack traces need and drops the rest of
 # the debug information, which costs more to compile and link than it gives.
 #
@@ -19,7 +19,7 @@ if(SORVEL_SANITIZE STREQUAL "address")
     add_link_options(-fsanitize=address,undefined)
     set(SORVEL_OWN_CODE_OPTIONS -fsanitize=undefined)
 elseif(SORVEL_SANITIZE STREQUAL "thread")
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
     add_link_options(-fsanitize=thread)
 elseif(SORVEL_SANITIZE STREQUAL "fuzzer")
     # Coverage instrumentation everywhere; the fuzz targets link the driver.
