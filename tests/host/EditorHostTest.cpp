@@ -87,10 +87,10 @@ juce::String shapeText (juce::AudioPluginInstance& plugin, const char* property)
     return xml != nullptr ? xml->getStringAttribute (property) : "(unreadable state)";
 }
 
-// Whether the lane row shows a filter's controls: the slope buttons' place
-// is a dark gradient while Volume is shown and holds a lit blue button once
-// a filter lane is.
-bool showsFilterControls (const juce::Image& image)
+// Lit blue pixels where the lane row's slope buttons sit: none while the
+// place is the dark gradient shown with Volume, over 100 once a filter lane's
+// lit blue button is there.
+int blueInSlopeArea (const juce::Image& image)
 {
     const auto slopeArea = juce::Rectangle<int> (530, 88, 104, 20);
     int blue = 0;
@@ -103,7 +103,13 @@ bool showsFilterControls (const juce::Image& image)
                 ++blue;
         }
 
-    return blue > 100;
+    return blue;
+}
+
+// Whether the lane row shows a filter's controls.
+bool showsFilterControls (const juce::Image& image)
+{
+    return blueInSlopeArea (image) > 100;
 }
 
 class EditorHost : public ::testing::Test
@@ -215,21 +221,7 @@ TEST_F (EditorHost, MouseClicksOnTheLaneTabsShowAndHideTheFilterControls)
     auto& w = open();
     const auto origin = w.editor().getScreenPosition();
 
-    // The slope buttons' place in the lane row: dark gradient while no filter
-    // lane is selected, a lit blue button once one is.
-    const auto slopeArea = juce::Rectangle<int> (530, 88, 104, 20);
-    const auto countBlue = [&] {
-        const auto image = w.grab();
-        int blue = 0;
-        for (int y = slopeArea.getY(); y < slopeArea.getBottom(); ++y)
-            for (int x = slopeArea.getX(); x < slopeArea.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                if (c.getBlue() > 150 && c.getBlue() > c.getRed() + 50)
-                    ++blue;
-            }
-        return blue;
-    };
+    const auto countBlue = [&] { return blueInSlopeArea (w.grab()); };
 
     ASSERT_EQ (countBlue(), 0);
 
