@@ -37,6 +37,7 @@ PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
+    libxsimd-dev
     fonts-dejavu-core
 )
 if [ "$PURPOSE" != demo ]; then
