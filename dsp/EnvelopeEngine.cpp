@@ -1,5 +1,6 @@
 #include "EnvelopeEngine.h"
 
+
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +50,7 @@ void EnvelopeEngine::prepare (double rate) noexcept
 {
     sampleRate = (rate > 0.0 && std::isfinite (rate)) ? rate : fallbackSampleRate;
     rampLength = rampLengthFor (sampleRate);
+    rampWindow.prepare (rampLength);
 
     mixGlide.prepare (sampleRate);
     phase = 0.0;
@@ -144,6 +146,10 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     mixGlide.setTarget (target);
     const bool mixing = mixGlide.isMixing();
 
+    const double cycle = effectiveCycle (parameters.cycleBeats);
+    const bool anyLaneOn = parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2];
+
+    float positions[chunkLength];
     float laneValues[numLanes][chunkLength];
     float dry[maxChannels][chunkLength];
     float wetAmount[chunkLength];
@@ -153,8 +159,11 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         const int len = (n - start) < chunkLength ? (n - start) : chunkLength;
         const double chunkPhase = (double) start * rate + phase;
 
+        if (anyLaneOn)
+            kernels->tablePositions (chunkPhase, rate, cycle, parameters.loop, len, positions);
+
         for (int l = 0; l < numLanes; ++l)
-            renderLane (l, parameters, chunkPhase, rate, len, a, laneValues[l]);
+            renderLaneAt (l, parameters.laneOn[(size_t) l], positions, len, a, laneValues[l]);
 
         if (mixing)
         {
@@ -186,8 +195,6 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 
     phase = phase + (double) n * rate;
 
-    const double cycle = effectiveCycle (parameters.cycleBeats);
-
     for (auto& lane : lanes)
     {
         const double q = phase / cycle;
@@ -200,8 +207,17 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& parameters, double chunkPhase,
                                  double b, int len, float a, float* out) noexcept
 {
-    auto& lane = lanes[(size_t) laneIndex];
     const bool on = parameters.laneOn[(size_t) laneIndex];
+    float positions[chunkLength];
+    if (on)
+        kernels->tablePositions (chunkPhase, b, effectiveCycle (parameters.cycleBeats), parameters.loop, len, positions);
+    renderLaneAt (laneIndex, on, positions, len, a, out);
+}
+
+void EnvelopeEngine::renderLaneAt (int laneIndex, bool on, const float* positions, int len,
+                                   float a, float* out) noexcept
+{
+    auto& lane = lanes[(size_t) laneIndex];
 
     // A switched-off lane that has settled at 1 stays exactly at 1: the loop
     // below would reproduce the same values one by one.
@@ -214,22 +230,13 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
     }
 
     const ShapeTable& table = tables[(size_t) laneIndex];
-    const double cycle = effectiveCycle (parameters.cycleBeats);
-    const bool loop = parameters.loop;
 
     // The table value of sample i of this chunk (1 for a lane that is off).
-    // Computed inside the smoothing loops so that the out-of-order core
-    // overlaps it with the smoother's serial recursion.
-    const auto tableValue = [&] (int i) noexcept {
-        if (! on)
-            return 1.0f;
-        const double p = ((double) i * b + chunkPhase) / cycle;
-        const double x = loop ? p - std::floor (p) : clampUnit (p);
-        return lookup (table, (float) x * tableScale);
-    };
+    // Read inside the smoothing loops so that the out-of-order core overlaps
+    // it with the smoother's serial recursion.
+    const auto tableValue = [&] (int i) noexcept { return on ? lookup (table, positions[i]) : 1.0f; };
 
     const float rampFrom = lane.rampFrom;
-    const float rampLen = (float) rampLength;
 
     int remaining = lane.rampRemaining;
     float v = lane.lastValue;
@@ -239,8 +246,7 @@ void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& paramet
 
     for (; i < len && remaining > 0; ++i)
     {
-        const float t = (float) remaining / rampLen;
-        const float w = 0.5f - 0.5f * std::cos ((1.0f - t) * rampPi);
+        const float w = rampWindow.weight (remaining);
         --remaining;
         v = rampFrom + (tableValue (i) - rampFrom) * w;
         s1 = s1 + (v - s1) * a;
@@ -272,9 +278,9 @@ void EnvelopeEngine::applySweepFilter (std::uint8_t filterIndex, bool laneOn, co
     if (filterIndex == 0)
         filters[0].process (SweepFilter::Kind::lowPass, laneOn, parameters.lpFreq, parameters.lpRes,
                             parameters.lpSlope24, envelopeValues, channels, numChannels,
-                            startSample, numSamples, sampleRate);
+                            startSample, numSamples, sampleRate, *kernels);
     else
         filters[1].process (SweepFilter::Kind::highPass, laneOn, parameters.hpFreq, parameters.hpRes,
                             parameters.hpSlope24, envelopeValues, channels, numChannels,
-                            startSample, numSamples, sampleRate);
+                            startSample, numSamples, sampleRate, *kernels);
 }

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "ChunkKernels.h"
 #include "LaneState.h"
 #include "MixGlide.h"
 #include "ParameterSnapshot.h"
+#include "RampWindow.h"
 #include "ShapeTable.h"
 #include "SweepFilter.h"
 #include "SyncClock.h"
@@ -65,6 +67,11 @@ public:
     void renderLane (int lane, const ParameterSnapshot& parameters, double chunkPhase,
                      double beatsPerSample, int numSamples, float smoothing, float* out) noexcept;
 
+    // The same from the chunk's scaled table positions (see ChunkKernels::tablePositions),
+    // which render works out once per chunk for all three lanes.
+    void renderLaneAt (int lane, bool laneOn, const float* positions, int numSamples,
+                       float smoothing, float* out) noexcept;
+
     // The sweep-filter stage for one chunk: filter 0 = Low Pass, 1 = High Pass.
     void applySweepFilter (std::uint8_t filterIndex, bool laneOn, const ParameterSnapshot& parameters,
                            const float* envelopeValues, float* const* channels, int numChannels,
@@ -79,6 +86,7 @@ public:
 
     double sampleRate = fallbackSampleRate;
     int rampLength = 1;
+    RampWindow rampWindow;      // the change ramp's weights for rampLength
     double phase = 0.0;         // clock at the start of the next segment (relative to anchorPpq when synced)
     double anchorPpq = 0.0;     // host position at which the synced cycle restarted
     SyncClock clock;            // position on the host's timeline while synced; unlocked = not synced
@@ -88,4 +96,7 @@ public:
     std::array<ShapeTable, numLanes> tables;    // indexed by EnvelopeLane; every entry 1.0 initially
     std::array<LaneState, numLanes> lanes;
     std::array<SweepFilter, numFilters> filters; // 0 = Low Pass, 1 = High Pass
+
+    // The vector kernels for this CPU, chosen when the engine is constructed.
+    const ChunkKernels* kernels = &ChunkKernels::forThisMachine();
 };

@@ -1,20 +1,32 @@
 #include "SweepFilter.h"
 
+#include "ChunkKernels.h"
+
 #include <cmath>
+
+#if SORVEL_HAS_XSIMD
+ #include <xsimd/xsimd.hpp>
+ #if XSIMD_WITH_SSE2
+  #define SORVEL_STEREO_PAIR 1
+using StereoPair = xsimd::batch<double, xsimd::sse2>;
+ #elif XSIMD_WITH_NEON64
+  #define SORVEL_STEREO_PAIR 1
+using StereoPair = xsimd::batch<double, xsimd::neon64>;
+ #endif
+#endif
 
 namespace
 {
+static_assert (SweepFilter::coefficientSlots >= ChunkKernels::paddedLength, "room for whole vectors");
+
 struct Coefficients
 {
     double a1, a2, a3, k;
 };
 
-inline Coefficients coefficientsFor (double g, double k) noexcept
+inline Coefficients at (const SweepFilter::SectionCoefficients& c, int i) noexcept
 {
-    const double a1 = 1.0 / ((k + g) * g + 1.0);
-    const double a2 = g * a1;
-    const double a3 = g * a2;
-    return { a1, a2, a3, k };
+    return { c.a1[i], c.a2[i], c.a3[i], c.k[i] };
 }
 
 // One trapezoidal state-variable section, one sample. Returns the low-pass
@@ -90,11 +102,18 @@ double SweepFilter::cutoffFor (const Sweep& sweep, float envelope) noexcept
 
 void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24,
                            const float* envelopeValues, float* const* audio, int numChannels,
-                           int startSample, int numSamples, double sampleRate) noexcept
+                           int startSample, int numSamples, double sampleRate, const ChunkKernels& kernels) noexcept
 {
+    // Whole-chunk scan (no early exit, so that it vectorises); a NaN is not
+    // below the threshold.
     bool needed = laneOn;
-    for (int i = 0; ! needed && i < numSamples; ++i)
-        needed = envelopeValues[i] < bypassThreshold;
+    if (! needed)
+    {
+        int below = 0;
+        for (int i = 0; i < numSamples; ++i)
+            below |= envelopeValues[i] < bypassThreshold ? 1 : 0;
+        needed = below != 0;
+    }
 
     if (! needed)
     {
@@ -124,94 +143,85 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     settings.aim (std::log (sweep.base), q);
     const double glide = settings.isSettled() ? 0.0 : FilterSettingsGlide::coefficientFor (sampleRate);
 
-    // Coefficients for the whole call first: exp and tan do not depend on the
-    // filter state, so they stay off the integrators' critical path. While the
-    // settings are settled, a value equal to its predecessor gives the same
-    // cutoff, so it reuses it; while they glide, every sample has its own base
+    // Coefficients for a whole stretch first: exp and tan do not depend on
+    // the filter state, so they are computed as vectors, off the integrators'
+    // critical path. While the settings glide, every sample has its own base
     // cutoff and resonance.
-    constexpr int maxSamples = 64;
-    Coefficients first[maxSamples];
-    Coefficients second[maxSamples];
+    constexpr int maxSamples = ChunkKernels::maxSamples;
+    constexpr int padded = ChunkKernels::paddedLength;
+    alignas (64) double e[padded];
+    alignas (64) double g[padded];
+    alignas (64) double base[padded];
+    alignas (64) double lnToKnee[padded];
+    SectionCoefficients first, second;
 
     for (int done = 0; done < numSamples; done += maxSamples)
     {
         const int len = (numSamples - done) < maxSamples ? (numSamples - done) : maxSamples;
         const float* const env = envelopeValues + done;
-        bool previousSettled = false;
 
         for (int i = 0; i < len; ++i)
         {
-            const bool settled = settings.isSettled();
-
-            if (settled)
-            {
-                if (previousSettled && env[i] == env[i - 1])
-                {
-                    first[i] = first[i - 1];
-                    second[i] = second[i - 1];
-                    continue;
-                }
-
-                previousSettled = true;
-                const double g = std::tan (cutoffFor (sweep, env[i]) * pi / sweep.sampleRate);
-
-                if (slope24)
-                {
-                    first[i] = coefficientsFor (g, k1);
-                    second[i] = coefficientsFor (g, k2);
-                }
-                else
-                {
-                    first[i] = coefficientsFor (g, k12);
-                }
-            }
-            else
-            {
-                previousSettled = false;
-                settings.advance (glide);
-
-                const Sweep moving = withLogBase (sweep, settings.logBase);
-                const double g = std::tan (cutoffFor (moving, env[i]) * pi / sweep.sampleRate);
-                const double qNow = settings.resonance;
-
-                if (slope24)
-                {
-                    first[i] = coefficientsFor (g, k1);
-                    second[i] = coefficientsFor (g, 1.0 / ((qNow * secondSectionQScale) / butterworthQ));
-                }
-                else
-                {
-                    first[i] = coefficientsFor (g, 1.0 / qNow);
-                }
-            }
+            float v = env[i] > 0.0f ? env[i] : 0.0f;
+            v = v < 1.0f ? v : 1.0f;
+            e[i] = (double) v;
         }
+        for (int i = len; i < padded; ++i)
+            e[i] = 0.0;
 
-        const int offset = startSample + done;
-
-        if (! slope24)
+        const double firstDamping = slope24 ? k1 : k12;
+        if (settings.isSettled())
         {
-            for (int i = 0; i < len; ++i)
-                for (int ch = 0; ch < numCh; ++ch)
-                {
-                    float& sample = audio[ch][offset + i];
-                    double hp;
-                    const double lp = tick (channels[(size_t) ch][0], first[i], (double) sample, hp);
-                    sample = (float) (highPass ? hp : lp);
-                }
+            kernels.cutoffGains (sweep, e, nullptr, nullptr, len, g);
+            first.setDamping (firstDamping);
+            second.setDamping (k2);
         }
         else
         {
+            // The glide runs on its own recursion; once it has snapped onto
+            // its targets the rest of the stretch runs on the targets.
+            int gliding = 0;
             for (int i = 0; i < len; ++i)
-                for (int ch = 0; ch < numCh; ++ch)
+            {
+                double resonanceNow = q;
+                if (! settings.isSettled())
                 {
-                    auto& state = channels[(size_t) ch];
-                    float& sample = audio[ch][offset + i];
-                    double hp0, hp1;
-                    const double lp0 = tick (state[0], first[i], (double) sample, hp0);
-                    const double lp1 = tick (state[1], second[i], highPass ? hp0 : lp0, hp1);
-                    sample = (float) (highPass ? hp1 : lp1);
+                    settings.advance (glide);
+                    base[i] = settings.logBase;
+                    lnToKnee[i] = sweep.lnKneeEnd - settings.logBase;
+                    resonanceNow = settings.resonance;
+                    gliding = i + 1;
                 }
+                else
+                {
+                    base[i] = 0.0;
+                    lnToKnee[i] = sweep.lnToKnee;
+                }
+                first.k[i] = slope24 ? k1 : 1.0 / resonanceNow;
+                second.k[i] = 1.0 / ((resonanceNow * secondSectionQScale) / butterworthQ);
+            }
+            for (int i = len; i < padded; ++i)
+            {
+                base[i] = lnToKnee[i] = 0.0;
+                first.k[i] = second.k[i] = 1.0;
+            }
+
+            kernels.expInPlace (base, gliding);
+            for (int i = gliding; i < len; ++i)
+                base[i] = sweep.base;
+
+            kernels.cutoffGains (sweep, e, base, lnToKnee, len, g);
         }
+
+        kernels.sectionCoefficients (g, 0.0, first.k, len, first.a1, first.a2, first.a3);
+        if (slope24)
+            kernels.sectionCoefficients (g, 0.0, second.k, len, second.a1, second.a2, second.a3);
+
+        const int offset = startSample + done;
+        if (numCh == 2)
+            runStereo (highPass, slope24, first, second, audio[0] + offset, audio[1] + offset, len);
+        else
+            runMono (highPass, slope24, first, second, audio[0] + offset, len);
     }
 
     // A non-finite input sample (or one so large that the state overflows)
@@ -221,4 +231,94 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     for (int ch = 0; ch < numCh; ++ch)
         if (! isFinite (channels[(size_t) ch]))
             channels[(size_t) ch] = ChannelState {};
+}
+
+void SweepFilter::runMono (bool highPass, bool slope24, const SectionCoefficients& first,
+                           const SectionCoefficients& second, float* x, int len) noexcept
+{
+    auto& state = channels[0];
+    for (int i = 0; i < len; ++i)
+    {
+        double hp0, hp1;
+        const double lp0 = tick (state[0], at (first, i), (double) x[i], hp0);
+        if (! slope24)
+        {
+            x[i] = (float) (highPass ? hp0 : lp0);
+            continue;
+        }
+        const double lp1 = tick (state[1], at (second, i), highPass ? hp0 : lp0, hp1);
+        x[i] = (float) (highPass ? hp1 : lp1);
+    }
+}
+
+void SweepFilter::runStereo (bool highPass, bool slope24, const SectionCoefficients& first,
+                             const SectionCoefficients& second, float* left, float* right, int len) noexcept
+{
+#if SORVEL_STEREO_PAIR
+    using Pair = StereoPair;
+    auto& l = channels[0];
+    auto& r = channels[1];
+    Pair s01 { l[0].s1, r[0].s1 }, s02 { l[0].s2, r[0].s2 };
+    Pair s11 { l[1].s1, r[1].s1 }, s12 { l[1].s2, r[1].s2 };
+    const Pair two (2.0);
+
+    // The same operations in the same order as tick, for both channels at once.
+    const auto section = [&two] (Pair& s1, Pair& s2, double a1, double a2, double a3, double k,
+                                 Pair u, Pair& hp) noexcept {
+        const Pair c1 (a1), c2 (a2), c3 (a3), damping (k);
+        const Pair d = u - s2;
+        const Pair bp = c1 * s1 + c2 * d;
+        const Pair lp = s2 + c2 * s1 + c3 * d;
+        s1 = two * bp - s1;
+        s2 = two * lp - s2;
+        hp = u - damping * bp - lp;
+        return lp;
+    };
+
+    alignas (16) double out[2];
+    for (int i = 0; i < len; ++i)
+    {
+        const Pair u { (double) left[i], (double) right[i] };
+        Pair hp0, hp1;
+        const Pair lp0 = section (s01, s02, first.a1[i], first.a2[i], first.a3[i], first.k[i], u, hp0);
+        Pair y = highPass ? hp0 : lp0;
+        if (slope24)
+        {
+            const Pair lp1 = section (s11, s12, second.a1[i], second.a2[i], second.a3[i], second.k[i], y, hp1);
+            y = highPass ? hp1 : lp1;
+        }
+        y.store_aligned (out);
+        left[i] = (float) out[0];
+        right[i] = (float) out[1];
+    }
+
+    alignas (16) double v[2];
+    const auto unpack = [&v] (Pair p, double& a, double& b) {
+        p.store_aligned (v);
+        a = v[0];
+        b = v[1];
+    };
+    unpack (s01, l[0].s1, r[0].s1);
+    unpack (s02, l[0].s2, r[0].s2);
+    unpack (s11, l[1].s1, r[1].s1);
+    unpack (s12, l[1].s2, r[1].s2);
+#else
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& state = channels[(size_t) ch];
+        float* const x = ch == 0 ? left : right;
+        for (int i = 0; i < len; ++i)
+        {
+            double hp0, hp1;
+            const double lp0 = tick (state[0], at (first, i), (double) x[i], hp0);
+            if (! slope24)
+            {
+                x[i] = (float) (highPass ? hp0 : lp0);
+                continue;
+            }
+            const double lp1 = tick (state[1], at (second, i), highPass ? hp0 : lp0, hp1);
+            x[i] = (float) (highPass ? hp1 : lp1);
+        }
+    }
+#endif
 }

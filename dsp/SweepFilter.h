@@ -5,6 +5,8 @@
 
 #include "FilterSettingsGlide.h"
 
+struct ChunkKernels;
+
 // One envelope-swept resonant filter (Low Pass or High Pass): the per-channel
 // state of up to two trapezoidal state-variable sections plus the bypass flag.
 //
@@ -68,6 +70,23 @@ struct SweepFilter
         double lnKneeEnd = 0.0;   // ln (sweep end at the knee)
     };
 
+    // One section's coefficients for the samples of one stretch of at most
+    // 64 samples (with room for the chunk kernels' whole vectors).
+    static constexpr int coefficientSlots = 72;
+    struct SectionCoefficients
+    {
+        double a1[coefficientSlots];
+        double a2[coefficientSlots];
+        double a3[coefficientSlots];
+        double k[coefficientSlots];
+
+        void setDamping (double damping) noexcept
+        {
+            for (double& x : k)
+                x = damping;
+        }
+    };
+
     std::array<ChannelState, maxChannels> channels {};
     bool active = false;
     FilterSettingsGlide settings;
@@ -88,7 +107,16 @@ struct SweepFilter
     // c < min (numChannels, 2), one cutoff per envelope value. Bypasses (and
     // clears the state once) when the lane is off and every envelope value
     // has reached the bypass threshold.
+    // The cutoffs and coefficients of each 64-sample stretch are worked out
+    // first, with the given chunk kernels; two channels run through the
+    // sections side by side as one vector.
     void process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24,
                   const float* envelopeValues, float* const* audio, int numChannels,
-                  int startSample, int numSamples, double sampleRate) noexcept;
+                  int startSample, int numSamples, double sampleRate, const ChunkKernels& kernels) noexcept;
+
+private:
+    void runMono (bool highPass, bool slope24, const SectionCoefficients& first,
+                  const SectionCoefficients& second, float* x, int numSamples) noexcept;
+    void runStereo (bool highPass, bool slope24, const SectionCoefficients& first,
+                    const SectionCoefficients& second, float* left, float* right, int numSamples) noexcept;
 };

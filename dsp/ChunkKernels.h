@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SweepFilter.h"
+
+// The engine's per-chunk arithmetic that does not depend on earlier samples,
+// done for a whole chunk at once with vector instructions: the lanes' cycle
+// positions, the sweep filters' cutoff law (one exp and one tan per sample)
+// and their section coefficients.
+//
+// The machine's widest supported set is chosen once at run time (AVX2 where
+// the CPU has it; the x86-64 baseline SSE2 otherwise; plain scalar code where
+// the build has no vector library). Every kernel computes sample by sample
+// what the scalar formulas compute: the positions and coefficients with the
+// same IEEE operations in the same order (hence bit for bit), exp and tan with
+// the vector library's functions, within a few units in the last place of
+// std::exp and std::tan.
+struct ChunkKernels
+{
+    static constexpr int maxSamples = 64;
+
+    // The double arrays handed to the kernels hold this many values: the
+    // kernels work in whole vectors of up to 8 and may read and write the
+    // values past numSamples (which are ignored).
+    static constexpr int paddedLength = maxSamples + 8;
+
+    // Scaled table positions (0..4096, float) of the samples of one chunk:
+    // sample i sits at p = (i x beatsPerSample + chunkPhase) / cycle, in
+    // double; loop mode wraps p to its fraction (also for negative p),
+    // one-shot mode limits it to 0..1 (NaN to 0); the result is rounded to
+    // float and multiplied by 4096 in single precision.
+    void (*tablePositions) (double chunkPhase, double beatsPerSample, double cycle, bool loop,
+                            int numSamples, float* positions) noexcept;
+
+    // Prewarped integrator gains g = tan (cutoff x pi / fs) for clamped
+    // envelope values e (0..1, widened from float). base and lnToKnee give a
+    // per-sample base cutoff and ln (knee end / base) while the filter's base
+    // cutoff glides; null takes the sweep's own.
+    void (*cutoffGains) (const SweepFilter::Sweep& sweep, const double* envelope, const double* base,
+                         const double* lnToKnee, int numSamples, double* gains) noexcept;
+
+    // x[i] <- exp (x[i]).
+    void (*expInPlace) (double* x, int numSamples) noexcept;
+
+    // Section coefficients for the gains g and damping k (per sample when
+    // dampings is not null): a1 = 1 / ((k + g) g + 1), a2 = g a1, a3 = g a2.
+    void (*sectionCoefficients) (const double* gains, double damping, const double* dampings, int numSamples,
+                                 double* a1, double* a2, double* a3) noexcept;
+
+    const char* name;
+
+    // The kernels for this machine, chosen on the first call: call it once
+    // outside the audio thread (the engine does so when it is constructed).
+    static const ChunkKernels& forThisMachine() noexcept;
+
+    // Every set this build and CPU can run, widest last; for tests.
+    static int available (const ChunkKernels** sets, int capacity) noexcept;
+};

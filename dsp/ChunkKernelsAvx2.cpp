@@ -1,0 +1,18 @@
+// The chunk kernels for CPUs with AVX2. The build compiles this file alone
+// with AVX2 enabled, without contraction into fused multiply-adds (and
+// defines SORVEL_CHUNK_KERNELS_AVX2); ChunkKernels calls into it only after
+// checking that the CPU has AVX2.
+
+#if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
+
+ #include "ChunkKernelsImpl.h"
+
+const ChunkKernels& chunkKernelsAvx2() noexcept;
+
+const ChunkKernels& chunkKernelsAvx2() noexcept
+{
+    static const ChunkKernels kernels = VectorChunkKernels<xsimd::avx2>::make ("avx2");
+    return kernels;
+}
+
+#endif

@@ -1,0 +1,24 @@
+// The chunk kernels for CPUs with AVX-512 (F, CD, DQ and BW). The build
+// compiles this file alone for that set, without contraction into fused
+// multiply-adds (and defines SORVEL_CHUNK_KERNELS_AVX512); ChunkKernels calls
+// into it only after checking that the CPU has it.
+
+#if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX512
+
+ // GCC 12's AVX-512 intrinsic headers start some results from a deliberately
+ // undefined register, which its flow analysis reports as uninitialised.
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #endif
+
+ #include "ChunkKernelsImpl.h"
+
+const ChunkKernels& chunkKernelsAvx512() noexcept;
+
+const ChunkKernels& chunkKernelsAvx512() noexcept
+{
+    static const ChunkKernels kernels = VectorChunkKernels<xsimd::avx512bw>::make ("avx512");
+    return kernels;
+}
+
+#endif

@@ -1,0 +1,149 @@
+#pragma once
+
+// The chunk kernels written once over xsimd batches and instantiated per
+// instruction set: ChunkKernels.cpp builds them for the baseline of the
+// target (SSE2 on x86-64), ChunkKernelsAvx2.cpp, compiled for AVX2, for AVX2.
+// Include only from those two files.
+
+#include "ChunkKernels.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <cstdint>
+
+template <class Arch>
+struct VectorChunkKernels
+{
+    using Doubles = xsimd::batch<double, Arch>;
+    static constexpr int width = (int) Doubles::size;
+    static constexpr int maxSamples = ChunkKernels::maxSamples;
+
+    // floor, exactly: |x| < 2^52 rounds through 2^52 and steps down where that
+    // rounded up; larger magnitudes are integers already (NaN stays NaN).
+    static Doubles exactFloor (Doubles x) noexcept
+    {
+        const Doubles big (4503599627370496.0);
+        const Doubles magnitude = xsimd::abs (x);
+        Doubles rounded = xsimd::copysign ((magnitude + big) - big, x);
+        rounded = xsimd::select (rounded > x, rounded - Doubles (1.0), rounded);
+        return xsimd::select (magnitude < big, rounded, x);
+    }
+
+    // exp for the cutoff law's arguments (finite, |y| well below 700):
+    // y = k ln 2 + r with |r| <= ln 2 / 2 (Cody and Waite's two-part ln 2),
+    // exp (r) from its Taylor series to the 13th power (truncation below
+    // 1e-17), 2^k put together in the exponent bits. Within a few units in
+    // the last place of std::exp. (The library's own exp converts k with a
+    // scalar fallback on SSE2 and AVX2, which costs more than all the rest.)
+    static Doubles exp (Doubles y) noexcept
+    {
+        using Integers = xsimd::batch<std::int64_t, Arch>;
+        const Doubles limit (700.0);
+        y = xsimd::select (y < limit, y, limit);
+        y = xsimd::select (y > -limit, y, -limit);
+
+        // 1.5 x 2^52: adding it rounds to an integer held in the low bits.
+        const Doubles shifter (6755399441055744.0);
+        const Doubles t = y * Doubles (1.4426950408889634) + shifter;
+        const Doubles k = t - shifter;
+        const Doubles r = (y - k * Doubles (6.93147180369123816490e-01)) - k * Doubles (1.90821492927058770002e-10);
+
+        Doubles p (1.0 / 6227020800.0);
+        const double inverseFactorials[] = { 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0,
+                                             1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                                             1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+        for (const double c : inverseFactorials)
+            p = p * r + Doubles (c);
+
+        const Integers power = xsimd::bitwise_cast<Integers> (t) - xsimd::bitwise_cast<Integers> (shifter);
+        const Doubles scale = xsimd::bitwise_cast<Doubles> ((power + Integers (1023)) << 52);
+        return p * scale;
+    }
+
+    static Doubles iota() noexcept
+    {
+        alignas (64) double values[width];
+        for (int j = 0; j < width; ++j)
+            values[j] = (double) j;
+        return Doubles::load_aligned (values);
+    }
+
+    static void tablePositions (double chunkPhase, double b, double cycle, bool loop,
+                                int n, float* positions) noexcept
+    {
+        alignas (64) double x[ChunkKernels::paddedLength];
+        const Doubles step (b), phase (chunkPhase), length (cycle), zero (0.0), one (1.0);
+        const Doubles lanes = iota();
+
+        for (int i = 0; i < n; i += width)
+        {
+            const Doubles index = Doubles ((double) i) + lanes;
+            const Doubles p = (index * step + phase) / length;
+            Doubles wrapped;
+            if (loop)
+            {
+                wrapped = p - exactFloor (p);
+            }
+            else
+            {
+                const Doubles lower = xsimd::select (p > zero, p, zero);
+                wrapped = xsimd::select (lower < one, lower, one);
+            }
+            wrapped.store_aligned (x + i);
+        }
+
+        for (int i = 0; i < n; ++i)
+            positions[i] = (float) x[i] * 4096.0f;
+    }
+
+    static void cutoffGains (const SweepFilter::Sweep& sweep, const double* e, const double* base,
+                             const double* lnToKnee, int n, double* gains) noexcept
+    {
+        const Doubles knee (SweepFilter::knee), kneeSpan (1.0 - SweepFilter::knee);
+        const Doubles lnToEnd (sweep.lnToEnd), lowest (SweepFilter::lowestCutoff), ceiling (sweep.ceiling);
+        const Doubles pi (SweepFilter::pi), rate (sweep.sampleRate);
+
+        for (int i = 0; i < n; i += width)
+        {
+            const Doubles ed = Doubles::load_unaligned (e + i);
+            const Doubles l1 = lnToKnee != nullptr ? Doubles::load_unaligned (lnToKnee + i) : Doubles (sweep.lnToKnee);
+            const Doubles b = base != nullptr ? Doubles::load_unaligned (base + i) : Doubles (sweep.base);
+
+            const Doubles below = ed * l1;
+            const Doubles above = ed * l1 + ((ed - knee) / kneeSpan) * lnToEnd;
+            const Doubles y = xsimd::select (ed > knee, above, below);
+
+            Doubles f = b * exp (y);
+            f = xsimd::select (f > lowest, f, lowest);
+            f = xsimd::select (f < ceiling, f, ceiling);
+            xsimd::tan (f * pi / rate).store_unaligned (gains + i);
+        }
+    }
+
+    static void expInPlace (double* x, int n) noexcept
+    {
+        for (int i = 0; i < n; i += width)
+            exp (Doubles::load_unaligned (x + i)).store_unaligned (x + i);
+    }
+
+    static void sectionCoefficients (const double* gains, double damping, const double* dampings, int n,
+                                     double* a1, double* a2, double* a3) noexcept
+    {
+        const Doubles one (1.0);
+        for (int i = 0; i < n; i += width)
+        {
+            const Doubles g = Doubles::load_unaligned (gains + i);
+            const Doubles k = dampings != nullptr ? Doubles::load_unaligned (dampings + i) : Doubles (damping);
+            const Doubles c1 = one / ((k + g) * g + one);
+            const Doubles c2 = g * c1;
+            c1.store_unaligned (a1 + i);
+            c2.store_unaligned (a2 + i);
+            (g * c2).store_unaligned (a3 + i);
+        }
+    }
+
+    static ChunkKernels make (const char* name) noexcept
+    {
+        return { &tablePositions, &cutoffGains, &expInPlace, &sectionCoefficients, name };
+    }
+};
