@@ -39,20 +39,23 @@ struct ScalarChunkKernels
         }
     }
 
-    static void cutoffGains (const SweepFilter::Sweep& sweep, const double* e, const double* base,
+    static void cutoffGains (const SweepFilter::Sweep& sweep, const float* envelope, const double* base,
                              const double* lnToKnee, int n, double* gains) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
+            float v = envelope[i] > 0.0f ? envelope[i] : 0.0f;
+            v = v < 1.0f ? v : 1.0f;
+            const double e = (double) v;
             const double l1 = lnToKnee != nullptr ? lnToKnee[i] : sweep.lnToKnee;
-            double y = e[i] * l1;
-            if (e[i] > SweepFilter::knee)
-                y = e[i] * l1 + ((e[i] - SweepFilter::knee) / (1.0 - SweepFilter::knee)) * sweep.lnToEnd;
+            double y = e * l1;
+            if (e > SweepFilter::knee)
+                y = e * l1 + (e - SweepFilter::knee) * (sweep.lnToEnd / (1.0 - SweepFilter::knee));
             double f = (base != nullptr ? base[i] : sweep.base) * std::exp (y);
             if (! (f > SweepFilter::lowestCutoff))
                 f = SweepFilter::lowestCutoff;
             f = f < sweep.ceiling ? f : sweep.ceiling;
-            gains[i] = std::tan (f * SweepFilter::pi / sweep.sampleRate);
+            gains[i] = std::tan (f * (SweepFilter::pi / sweep.sampleRate));
         }
     }
 
@@ -62,16 +65,17 @@ struct ScalarChunkKernels
             x[i] = std::exp (x[i]);
     }
 
-    static void sectionCoefficients (const double* gains, double damping, const double* dampings, int n,
-                                     double* a1, double* a2, double* a3) noexcept
+    static void sectionCoefficients (const double* gains, SweepFilter::SectionCoefficients& c, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
             const double g = gains[i];
-            const double k = dampings != nullptr ? dampings[i] : damping;
-            a1[i] = 1.0 / ((k + g) * g + 1.0);
-            a2[i] = g * a1[i];
-            a3[i] = g * a2[i];
+            c.a1[i] = 1.0 / ((c.k[i] + g) * g + 1.0);
+            c.a2[i] = g * c.a1[i];
+            c.a3[i] = g * c.a2[i];
+            c.keep1[i] = 2.0 * c.a1[i] - 1.0;
+            c.twoA2[i] = 2.0 * c.a2[i];
+            c.twoA3[i] = 2.0 * c.a3[i];
         }
     }
 };

@@ -31,20 +31,22 @@ struct ChunkKernels
     void (*tablePositions) (double chunkPhase, double beatsPerSample, double cycle, bool loop,
                             int numSamples, float* positions) noexcept;
 
-    // Prewarped integrator gains g = tan (cutoff x pi / fs) for clamped
-    // envelope values e (0..1, widened from float). base and lnToKnee give a
+    // Prewarped integrator gains g = tan (cutoff x pi / fs) for envelope
+    // values (limited to 0..1, NaN read as 0). base and lnToKnee give a
     // per-sample base cutoff and ln (knee end / base) while the filter's base
-    // cutoff glides; null takes the sweep's own.
-    void (*cutoffGains) (const SweepFilter::Sweep& sweep, const double* envelope, const double* base,
+    // cutoff glides; null takes the sweep's own. The envelope array is read
+    // for numSamples values only.
+    void (*cutoffGains) (const SweepFilter::Sweep& sweep, const float* envelope, const double* base,
                          const double* lnToKnee, int numSamples, double* gains) noexcept;
 
     // x[i] <- exp (x[i]).
     void (*expInPlace) (double* x, int numSamples) noexcept;
 
-    // Section coefficients for the gains g and damping k (per sample when
-    // dampings is not null): a1 = 1 / ((k + g) g + 1), a2 = g a1, a3 = g a2.
-    void (*sectionCoefficients) (const double* gains, double damping, const double* dampings, int numSamples,
-                                 double* a1, double* a2, double* a3) noexcept;
+    // Section coefficients for the gains g and the dampings k already in
+    // section.k: a1 = 1 / ((k + g) g + 1), a2 = g a1, a3 = g a2, and the
+    // folded state update 2 a1 - 1, 2 a2, 2 a3.
+    void (*sectionCoefficients) (const double* gains, SweepFilter::SectionCoefficients& section,
+                                 int numSamples) noexcept;
 
     const char* name;
 

@@ -96,27 +96,40 @@ struct VectorChunkKernels
             positions[i] = (float) x[i] * 4096.0f;
     }
 
-    static void cutoffGains (const SweepFilter::Sweep& sweep, const double* e, const double* base,
+    static void cutoffGains (const SweepFilter::Sweep& sweep, const float* envelope, const double* base,
                              const double* lnToKnee, int n, double* gains) noexcept
     {
-        const Doubles knee (SweepFilter::knee), kneeSpan (1.0 - SweepFilter::knee);
-        const Doubles lnToEnd (sweep.lnToEnd), lowest (SweepFilter::lowestCutoff), ceiling (sweep.ceiling);
-        const Doubles pi (SweepFilter::pi), rate (sweep.sampleRate);
+        // Widened first (exact), then limited to 0..1 in double, which gives
+        // the same values as limiting the floats (a NaN becomes 0).
+        alignas (64) double e[ChunkKernels::paddedLength];
+        for (int i = 0; i < n; ++i)
+            e[i] = (double) envelope[i];
+        for (int i = n; i < ChunkKernels::paddedLength; ++i)
+            e[i] = 0.0;
+
+        // The two divisions of the law become products with their quotients
+        // (a rounding apart; divisions are the slowest vector operations).
+        const Doubles knee (SweepFilter::knee);
+        const Doubles lnToEndPerKneeSpan (sweep.lnToEnd / (1.0 - SweepFilter::knee));
+        const Doubles lowest (SweepFilter::lowestCutoff), ceiling (sweep.ceiling);
+        const Doubles piPerRate (SweepFilter::pi / sweep.sampleRate);
 
         for (int i = 0; i < n; i += width)
         {
-            const Doubles ed = Doubles::load_unaligned (e + i);
+            Doubles ed = Doubles::load_aligned (e + i);
+            ed = xsimd::select (ed > Doubles (0.0), ed, Doubles (0.0));
+            ed = xsimd::select (ed < Doubles (1.0), ed, Doubles (1.0));
             const Doubles l1 = lnToKnee != nullptr ? Doubles::load_unaligned (lnToKnee + i) : Doubles (sweep.lnToKnee);
             const Doubles b = base != nullptr ? Doubles::load_unaligned (base + i) : Doubles (sweep.base);
 
             const Doubles below = ed * l1;
-            const Doubles above = ed * l1 + ((ed - knee) / kneeSpan) * lnToEnd;
+            const Doubles above = ed * l1 + (ed - knee) * lnToEndPerKneeSpan;
             const Doubles y = xsimd::select (ed > knee, above, below);
 
             Doubles f = b * exp (y);
             f = xsimd::select (f > lowest, f, lowest);
             f = xsimd::select (f < ceiling, f, ceiling);
-            xsimd::tan (f * pi / rate).store_unaligned (gains + i);
+            xsimd::tan (f * piPerRate).store_unaligned (gains + i);
         }
     }
 
@@ -126,19 +139,22 @@ struct VectorChunkKernels
             exp (Doubles::load_unaligned (x + i)).store_unaligned (x + i);
     }
 
-    static void sectionCoefficients (const double* gains, double damping, const double* dampings, int n,
-                                     double* a1, double* a2, double* a3) noexcept
+    static void sectionCoefficients (const double* gains, SweepFilter::SectionCoefficients& c, int n) noexcept
     {
-        const Doubles one (1.0);
+        const Doubles one (1.0), two (2.0);
         for (int i = 0; i < n; i += width)
         {
             const Doubles g = Doubles::load_unaligned (gains + i);
-            const Doubles k = dampings != nullptr ? Doubles::load_unaligned (dampings + i) : Doubles (damping);
-            const Doubles c1 = one / ((k + g) * g + one);
-            const Doubles c2 = g * c1;
-            c1.store_unaligned (a1 + i);
-            c2.store_unaligned (a2 + i);
-            (g * c2).store_unaligned (a3 + i);
+            const Doubles k = Doubles::load_unaligned (c.k + i);
+            const Doubles a1 = one / ((k + g) * g + one);
+            const Doubles a2 = g * a1;
+            const Doubles a3 = g * a2;
+            a1.store_unaligned (c.a1 + i);
+            a2.store_unaligned (c.a2 + i);
+            a3.store_unaligned (c.a3 + i);
+            (two * a1 - one).store_unaligned (c.keep1 + i);
+            (two * a2).store_unaligned (c.twoA2 + i);
+            (two * a3).store_unaligned (c.twoA3 + i);
         }
     }
 

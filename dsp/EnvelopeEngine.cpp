@@ -4,6 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#if SORVEL_HAS_XSIMD
+ #include <xsimd/xsimd.hpp>
+ #if XSIMD_WITH_SSE2
+  #define SORVEL_LANE_QUAD 1
+using LaneQuad = xsimd::batch<float, xsimd::sse2>;
+ #elif XSIMD_WITH_NEON
+  #define SORVEL_LANE_QUAD 1
+using LaneQuad = xsimd::batch<float, xsimd::neon>;
+ #endif
+#endif
+
 namespace
 {
 // Linear interpolation in a table at scaled position x (0..4096). Positions at
@@ -19,6 +30,14 @@ inline float lookup (const ShapeTable& table, float x) noexcept
     const float a = table.get (k);
     const float b = table.get (k + 1);
     return a + (x - (float) k) * (b - a);
+}
+
+// A switched-off lane that has settled at 1 stays exactly at 1: its ramp and
+// smoother would reproduce the same values one by one.
+inline bool settledOff (const LaneState& lane, bool on) noexcept
+{
+    return ! on && lane.rampRemaining <= 0 && lane.lastValue == 1.0f
+        && lane.smooth1 == 1.0f && lane.smooth2 == 1.0f;
 }
 
 inline double clampUnit (double x) noexcept
@@ -162,8 +181,7 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         if (anyLaneOn)
             kernels->tablePositions (chunkPhase, rate, cycle, parameters.loop, len, positions);
 
-        for (int l = 0; l < numLanes; ++l)
-            renderLaneAt (l, parameters.laneOn[(size_t) l], positions, len, a, laneValues[l]);
+        renderLanes (parameters, positions, len, a, laneValues);
 
         if (mixing)
         {
@@ -219,10 +237,7 @@ void EnvelopeEngine::renderLaneAt (int laneIndex, bool on, const float* position
 {
     auto& lane = lanes[(size_t) laneIndex];
 
-    // A switched-off lane that has settled at 1 stays exactly at 1: the loop
-    // below would reproduce the same values one by one.
-    if (! on && lane.rampRemaining <= 0 && lane.lastValue == 1.0f
-        && lane.smooth1 == 1.0f && lane.smooth2 == 1.0f)
+    if (settledOff (lane, on))
     {
         for (int i = 0; i < len; ++i)
             out[i] = 1.0f;
@@ -266,6 +281,82 @@ void EnvelopeEngine::renderLaneAt (int laneIndex, bool on, const float* position
     lane.lastValue = v;
     lane.smooth1 = s1;
     lane.smooth2 = s2;
+}
+
+void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const float* positions, int len,
+                                  float a, float (*out)[chunkLength]) noexcept
+{
+#if SORVEL_LANE_QUAD
+    int moving = 0;
+    for (int l = 0; l < numLanes; ++l)
+        moving += settledOff (lanes[(size_t) l], parameters.laneOn[(size_t) l]) ? 0 : 1;
+
+    if (moving >= 2)
+    {
+        // Each lane's table values through its ramp first (1 for a lane that
+        // is off; a settled lane keeps exactly 1 through the smoother)...
+        for (int l = 0; l < numLanes; ++l)
+        {
+            auto& lane = lanes[(size_t) l];
+            const bool on = parameters.laneOn[(size_t) l];
+            float* const v = out[l];
+            const ShapeTable& table = tables[(size_t) l];
+            const float from = lane.rampFrom;
+            int remaining = lane.rampRemaining;
+            int i = 0;
+
+            for (; i < len && remaining > 0; ++i)
+            {
+                const float w = rampWindow.weight (remaining);
+                --remaining;
+                v[i] = from + ((on ? lookup (table, positions[i]) : 1.0f) - from) * w;
+            }
+            if (on)
+                for (; i < len; ++i)
+                    v[i] = lookup (table, positions[i]);
+            else
+                for (; i < len; ++i)
+                    v[i] = 1.0f;
+
+            lane.rampRemaining = remaining;
+            lane.lastValue = v[len - 1];
+        }
+
+        // ...then the three smoothers as the first three elements of one vector.
+        auto& l0 = lanes[0];
+        auto& l1 = lanes[1];
+        auto& l2 = lanes[2];
+        LaneQuad s1 { l0.smooth1, l1.smooth1, l2.smooth1, 1.0f };
+        LaneQuad s2 { l0.smooth2, l1.smooth2, l2.smooth2, 1.0f };
+        const LaneQuad coefficient (a);
+        alignas (16) float result[4];
+
+        for (int i = 0; i < len; ++i)
+        {
+            const LaneQuad v { out[0][i], out[1][i], out[2][i], 1.0f };
+            s1 = s1 + (v - s1) * coefficient;
+            s2 = s2 + (s1 - s2) * coefficient;
+            s2.store_aligned (result);
+            out[0][i] = result[0];
+            out[1][i] = result[1];
+            out[2][i] = result[2];
+        }
+
+        alignas (16) float state[4];
+        s1.store_aligned (state);
+        l0.smooth1 = state[0];
+        l1.smooth1 = state[1];
+        l2.smooth1 = state[2];
+        s2.store_aligned (state);
+        l0.smooth2 = state[0];
+        l1.smooth2 = state[1];
+        l2.smooth2 = state[2];
+        return;
+    }
+#endif
+
+    for (int l = 0; l < numLanes; ++l)
+        renderLaneAt (l, parameters.laneOn[(size_t) l], positions, len, a, out[l]);
 }
 
 void EnvelopeEngine::applySweepFilter (std::uint8_t filterIndex, bool laneOn, const ParameterSnapshot& parameters,

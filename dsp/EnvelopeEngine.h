@@ -72,6 +72,12 @@ public:
     void renderLaneAt (int lane, bool laneOn, const float* positions, int numSamples,
                        float smoothing, float* out) noexcept;
 
+    // renderLane for all three lanes of one chunk, into out[lane]. Where more
+    // than one lane is moving, their smoothers run side by side in one vector
+    // (each lane's arithmetic unchanged), overlapping their recursions.
+    void renderLanes (const ParameterSnapshot& parameters, const float* positions, int numSamples,
+                      float smoothing, float (*out)[chunkLength]) noexcept;
+
     // The sweep-filter stage for one chunk: filter 0 = Low Pass, 1 = High Pass.
     void applySweepFilter (std::uint8_t filterIndex, bool laneOn, const ParameterSnapshot& parameters,
                            const float* envelopeValues, float* const* channels, int numChannels,

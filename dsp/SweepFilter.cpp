@@ -21,23 +21,26 @@ static_assert (SweepFilter::coefficientSlots >= ChunkKernels::paddedLength, "roo
 
 struct Coefficients
 {
-    double a1, a2, a3, k;
+    double a1, a2, a3, k, keep1, twoA2, twoA3;
 };
 
 inline Coefficients at (const SweepFilter::SectionCoefficients& c, int i) noexcept
 {
-    return { c.a1[i], c.a2[i], c.a3[i], c.k[i] };
+    return { c.a1[i], c.a2[i], c.a3[i], c.k[i], c.keep1[i], c.twoA2[i], c.twoA3[i] };
 }
 
 // One trapezoidal state-variable section, one sample. Returns the low-pass
-// output and writes the high-pass output to hp.
+// output and writes the high-pass output to hp. The states advance along
+// the folded update (see SectionCoefficients), so that each recursion is one
+// multiply and one add deep after d.
 inline double tick (SweepFilter::Section& s, const Coefficients& c, double u, double& hp) noexcept
 {
     const double d = u - s.s2;
     const double bp = c.a1 * s.s1 + c.a2 * d;
     const double lp = s.s2 + c.a2 * s.s1 + c.a3 * d;
-    s.s1 = 2.0 * bp - s.s1;
-    s.s2 = 2.0 * lp - s.s2;
+    const double s1 = c.keep1 * s.s1 + c.twoA2 * d;
+    s.s2 = s.s2 + c.twoA2 * s.s1 + c.twoA3 * d;
+    s.s1 = s1;
     hp = u - c.k * bp - lp;
     return lp;
 }
@@ -149,7 +152,6 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     // cutoff and resonance.
     constexpr int maxSamples = ChunkKernels::maxSamples;
     constexpr int padded = ChunkKernels::paddedLength;
-    alignas (64) double e[padded];
     alignas (64) double g[padded];
     alignas (64) double base[padded];
     alignas (64) double lnToKnee[padded];
@@ -160,19 +162,10 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         const int len = (numSamples - done) < maxSamples ? (numSamples - done) : maxSamples;
         const float* const env = envelopeValues + done;
 
-        for (int i = 0; i < len; ++i)
-        {
-            float v = env[i] > 0.0f ? env[i] : 0.0f;
-            v = v < 1.0f ? v : 1.0f;
-            e[i] = (double) v;
-        }
-        for (int i = len; i < padded; ++i)
-            e[i] = 0.0;
-
         const double firstDamping = slope24 ? k1 : k12;
         if (settings.isSettled())
         {
-            kernels.cutoffGains (sweep, e, nullptr, nullptr, len, g);
+            kernels.cutoffGains (sweep, env, nullptr, nullptr, len, g);
             first.setDamping (firstDamping);
             second.setDamping (k2);
         }
@@ -210,12 +203,12 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             for (int i = gliding; i < len; ++i)
                 base[i] = sweep.base;
 
-            kernels.cutoffGains (sweep, e, base, lnToKnee, len, g);
+            kernels.cutoffGains (sweep, env, base, lnToKnee, len, g);
         }
 
-        kernels.sectionCoefficients (g, 0.0, first.k, len, first.a1, first.a2, first.a3);
+        kernels.sectionCoefficients (g, first, len);
         if (slope24)
-            kernels.sectionCoefficients (g, 0.0, second.k, len, second.a1, second.a2, second.a3);
+            kernels.sectionCoefficients (g, second, len);
 
         const int offset = startSample + done;
         if (numCh == 2)
@@ -260,33 +253,32 @@ void SweepFilter::runStereo (bool highPass, bool slope24, const SectionCoefficie
     auto& r = channels[1];
     Pair s01 { l[0].s1, r[0].s1 }, s02 { l[0].s2, r[0].s2 };
     Pair s11 { l[1].s1, r[1].s1 }, s12 { l[1].s2, r[1].s2 };
-    const Pair two (2.0);
 
     // The same operations in the same order as tick, for both channels at once.
-    const auto section = [&two] (Pair& s1, Pair& s2, double a1, double a2, double a3, double k,
-                                 Pair u, Pair& hp) noexcept {
-        const Pair c1 (a1), c2 (a2), c3 (a3), damping (k);
+    const auto section = [] (Pair& s1, Pair& s2, const SectionCoefficients& c, int i, Pair u, bool highPass) noexcept {
         const Pair d = u - s2;
-        const Pair bp = c1 * s1 + c2 * d;
-        const Pair lp = s2 + c2 * s1 + c3 * d;
-        s1 = two * bp - s1;
-        s2 = two * lp - s2;
-        hp = u - damping * bp - lp;
-        return lp;
+        const Pair a2 (c.a2[i]);
+        const Pair lp = s2 + a2 * s1 + Pair (c.a3[i]) * d;
+        const Pair twoA2 (c.twoA2[i]);
+        const Pair next1 = Pair (c.keep1[i]) * s1 + twoA2 * d;
+        s2 = s2 + twoA2 * s1 + Pair (c.twoA3[i]) * d;
+        if (! highPass)
+        {
+            s1 = next1;
+            return lp;
+        }
+        const Pair bp = Pair (c.a1[i]) * s1 + a2 * d;
+        s1 = next1;
+        return u - Pair (c.k[i]) * bp - lp;
     };
 
     alignas (16) double out[2];
     for (int i = 0; i < len; ++i)
     {
         const Pair u { (double) left[i], (double) right[i] };
-        Pair hp0, hp1;
-        const Pair lp0 = section (s01, s02, first.a1[i], first.a2[i], first.a3[i], first.k[i], u, hp0);
-        Pair y = highPass ? hp0 : lp0;
+        Pair y = section (s01, s02, first, i, u, highPass);
         if (slope24)
-        {
-            const Pair lp1 = section (s11, s12, second.a1[i], second.a2[i], second.a3[i], second.k[i], y, hp1);
-            y = highPass ? hp1 : lp1;
-        }
+            y = section (s11, s12, second, i, y, highPass);
         y.store_aligned (out);
         left[i] = (float) out[0];
         right[i] = (float) out[1];

@@ -71,7 +71,12 @@ struct SweepFilter
     };
 
     // One section's coefficients for the samples of one stretch of at most
-    // 64 samples (with room for the chunk kernels' whole vectors).
+    // 64 samples (with room for the chunk kernels' whole vectors): the
+    // state-variable coefficients a1, a2, a3 and the damping k, and the state
+    // update folded into them, s1 <- (2 a1 - 1) s1 + 2 a2 d and
+    // s2 <- s2 + 2 a2 s1 + 2 a3 d with d = u - s2 (the same update as
+    // 2 bp - s1 and 2 lp - s2, with a recursion of three operations instead
+    // of five).
     static constexpr int coefficientSlots = 72;
     struct SectionCoefficients
     {
@@ -79,6 +84,9 @@ struct SweepFilter
         double a2[coefficientSlots];
         double a3[coefficientSlots];
         double k[coefficientSlots];
+        double keep1[coefficientSlots];     // 2 a1 - 1
+        double twoA2[coefficientSlots];     // 2 a2
+        double twoA3[coefficientSlots];     // 2 a3
 
         void setDamping (double damping) noexcept
         {
