@@ -80,7 +80,7 @@ std::vector<float> impulseResponse (double fs, std::uint8_t index, const Paramet
 }
 
 // A straightforward transcription of the filter for one channel, used to
-// check the engine's arithmetic bit for bit.
+// check the engine's arithmetic.
 struct ReferenceFilter
 {
     double s[2][2] = {};
@@ -360,10 +360,12 @@ TEST (SweepFilterBypass, OnLaneAtEnvelopeOneStillFilters)
 
 // ------------------------------------------------------------ arithmetic
 
-// A swept envelope, every slope and kind, stereo: each channel equals a plain
-// transcription of the filter equations bit for bit, and a mono call equals
-// channel 0 of the stereo one.
-TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceBitForBit)
+// A swept envelope, every slope and kind, stereo: each channel follows a
+// plain transcription of the filter equations to within float rounding
+// (1e-5 of full scale; the engine computes exp and tan as vectors and folds
+// the state update), and a mono call equals channel 0 of the stereo one bit
+// for bit.
+TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceWithinFloatRounding)
 {
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -401,8 +403,8 @@ TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceBitForBit)
                 {
                     const float expectedL = refL.process (inL[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
                     const float expectedR = refR.process (inR[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
-                    ASSERT_EQ (left[j], expectedL) << j;
-                    ASSERT_EQ (right[j], expectedR) << j;
+                    ASSERT_NEAR (left[j], expectedL, 1e-5f) << j;
+                    ASSERT_NEAR (right[j], expectedR, 1e-5f) << j;
                 }
                 EXPECT_EQ (mono, left);
                 for (const auto& section : monoEngine.filters[index].channels[1])
