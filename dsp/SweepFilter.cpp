@@ -165,7 +165,16 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         const double firstDamping = slope24 ? k1 : k12;
         if (settings.isSettled())
         {
-            kernels.cutoffGains (sweep, env, nullptr, nullptr, len, g);
+            // An envelope that holds still over the stretch (a flat part of
+            // a shape, once the smoother has settled) has one cutoff.
+            int moving = 0;
+            for (int i = 1; i < len; ++i)
+                moving |= env[i] == env[0] ? 0 : 1;
+
+            kernels.cutoffGains (sweep, env, nullptr, nullptr, moving != 0 ? len : 1, g);
+            if (moving == 0)
+                for (int i = 1; i < len; ++i)
+                    g[i] = g[0];
             first.setDamping (firstDamping);
             second.setDamping (k2);
         }
