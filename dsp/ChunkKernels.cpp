@@ -82,7 +82,7 @@ struct ScalarChunkKernels
 
 const ChunkKernels scalarKernels { &ScalarChunkKernels::tablePositions, &ScalarChunkKernels::cutoffGains,
                                    &ScalarChunkKernels::expInPlace, &ScalarChunkKernels::sectionCoefficients,
-                                   "scalar" };
+                                   nullptr, "scalar" };
 
 #if SORVEL_HAS_XSIMD
 const ChunkKernels baselineKernels = VectorChunkKernels<xsimd::default_arch>::make (xsimd::default_arch::name());

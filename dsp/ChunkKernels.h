@@ -48,6 +48,16 @@ struct ChunkKernels
     void (*sectionCoefficients) (const double* gains, SweepFilter::SectionCoefficients& section,
                                  int numSamples) noexcept;
 
+    // Runs the sections of one stretch over two channels in place, both as
+    // one vector, with the same arithmetic as SweepFilter's own loop (the
+    // folded state update), states in left[0..1] and right[0..1]. Null where
+    // the set has nothing better than that loop (it exists for the sets
+    // with three-operand instructions and broadcast loads).
+    void (*stereoSections) (SweepFilter::Section* left, SweepFilter::Section* right,
+                            const SweepFilter::SectionCoefficients& first, const SweepFilter::SectionCoefficients& second,
+                            bool highPass, bool slope24, float* leftSamples, float* rightSamples,
+                            int numSamples) noexcept;
+
     const char* name;
 
     // The kernels for this machine, chosen on the first call: call it once

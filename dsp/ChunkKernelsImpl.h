@@ -9,6 +9,10 @@
 
 #include <xsimd/xsimd.hpp>
 
+#if defined(__AVX__)
+ #include <immintrin.h>
+#endif
+
 #include <cstdint>
 
 template <class Arch>
@@ -158,8 +162,65 @@ struct VectorChunkKernels
         }
     }
 
+#if defined(__AVX__)
+    // Plain 128-bit intrinsics (inlined everywhere, so nothing of them is
+    // shared with the baseline build of the same code): the channel pair
+    // [left, right] in one register, coefficients broadcast from memory.
+    static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
+                                const SweepFilter::SectionCoefficients& first,
+                                const SweepFilter::SectionCoefficients& second, bool highPass, bool slope24,
+                                float* l, float* r, int n) noexcept
+    {
+        __m128d s01 = _mm_set_pd (right[0].s1, left[0].s1), s02 = _mm_set_pd (right[0].s2, left[0].s2);
+        __m128d s11 = _mm_set_pd (right[1].s1, left[1].s1), s12 = _mm_set_pd (right[1].s2, left[1].s2);
+
+        const auto section = [highPass] (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                                         int i, __m128d u) noexcept {
+            const __m128d d = _mm_sub_pd (u, s2);
+            const __m128d a2 = _mm_set1_pd (c.a2[i]);
+            const __m128d lp = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (a2, s1)), _mm_mul_pd (_mm_set1_pd (c.a3[i]), d));
+            const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
+            const __m128d next1 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1), _mm_mul_pd (twoA2, d));
+            s2 = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (twoA2, s1)), _mm_mul_pd (_mm_set1_pd (c.twoA3[i]), d));
+            if (! highPass)
+            {
+                s1 = next1;
+                return lp;
+            }
+            const __m128d bp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.a1[i]), s1), _mm_mul_pd (a2, d));
+            s1 = next1;
+            return _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (_mm_set1_pd (c.k[i]), bp)), lp);
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d u = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+            __m128d y = section (s01, s02, first, i, u);
+            if (slope24)
+                y = section (s11, s12, second, i, y);
+            const __m128 out = _mm_cvtpd_ps (y);
+            _mm_store_ss (l + i, out);
+            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
+        }
+
+        alignas (16) double v[2];
+        const auto unpack = [&v] (__m128d p, double& a, double& b) noexcept {
+            _mm_store_pd (v, p);
+            a = v[0];
+            b = v[1];
+        };
+        unpack (s01, left[0].s1, right[0].s1);
+        unpack (s02, left[0].s2, right[0].s2);
+        unpack (s11, left[1].s1, right[1].s1);
+        unpack (s12, left[1].s2, right[1].s2);
+    }
+    static constexpr auto stereo = &stereoSections;
+#else
+    static constexpr decltype (ChunkKernels::stereoSections) stereo = nullptr;
+#endif
+
     static ChunkKernels make (const char* name) noexcept
     {
-        return { &tablePositions, &cutoffGains, &expInPlace, &sectionCoefficients, name };
+        return { &tablePositions, &cutoffGains, &expInPlace, &sectionCoefficients, stereo, name };
     }
 };

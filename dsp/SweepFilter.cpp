@@ -220,7 +220,10 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             kernels.sectionCoefficients (g, second, len);
 
         const int offset = startSample + done;
-        if (numCh == 2)
+        if (numCh == 2 && kernels.stereoSections != nullptr)
+            kernels.stereoSections (channels[0].data(), channels[1].data(), first, second, highPass, slope24,
+                                    audio[0] + offset, audio[1] + offset, len);
+        else if (numCh == 2)
             runStereo (highPass, slope24, first, second, audio[0] + offset, audio[1] + offset, len);
         else
             runMono (highPass, slope24, first, second, audio[0] + offset, len);
