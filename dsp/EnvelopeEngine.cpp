@@ -32,6 +32,50 @@ inline float lookup (const ShapeTable& table, float x) noexcept
     return a + (x - (float) k) * (b - a);
 }
 
+// The same interpolation for every sample of a chunk, its entries and
+// fractions worked out once for the lanes, which read the same positions:
+// entries lower and upper at fraction frac; at or beyond the end both are the
+// last entry, for negative or NaN positions the first (read as that entry
+// plus 0 x 0).
+struct Interpolation
+{
+    int lower[EnvelopeEngine::chunkLength];
+    int upper[EnvelopeEngine::chunkLength];
+    float frac[EnvelopeEngine::chunkLength];
+
+    void set (const float* positions, int len) noexcept
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const float x = positions[i];
+            if (x >= (float) ShapeTable::lastIndex)
+            {
+                lower[i] = upper[i] = ShapeTable::lastIndex;
+                frac[i] = 0.0f;
+            }
+            else if (! (x >= 0.0f))
+            {
+                lower[i] = upper[i] = 0;
+                frac[i] = 0.0f;
+            }
+            else
+            {
+                const int k = (int) x;
+                lower[i] = k;
+                upper[i] = k + 1;
+                frac[i] = x - (float) k;
+            }
+        }
+    }
+
+    float read (const ShapeTable& table, int i) const noexcept
+    {
+        const float a = table.get (lower[i]);
+        const float b = table.get (upper[i]);
+        return a + frac[i] * (b - a);
+    }
+};
+
 // A switched-off lane that has settled at 1 stays exactly at 1: its ramp and
 // smoother would reproduce the same values one by one.
 inline bool settledOff (const LaneState& lane, bool on) noexcept
@@ -293,6 +337,10 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
 
     if (moving >= 2)
     {
+        Interpolation at;
+        if (parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2])
+            at.set (positions, len);
+
         // Each lane's table values through its ramp first (1 for a lane that
         // is off; a settled lane keeps exactly 1 through the smoother)...
         for (int l = 0; l < numLanes; ++l)
@@ -309,11 +357,11 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
             {
                 const float w = rampWindow.weight (remaining);
                 --remaining;
-                v[i] = from + ((on ? lookup (table, positions[i]) : 1.0f) - from) * w;
+                v[i] = from + ((on ? at.read (table, i) : 1.0f) - from) * w;
             }
             if (on)
                 for (; i < len; ++i)
-                    v[i] = lookup (table, positions[i]);
+                    v[i] = at.read (table, i);
             else
                 for (; i < len; ++i)
                     v[i] = 1.0f;
