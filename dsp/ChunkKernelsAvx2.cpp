@@ -5,6 +5,11 @@
 
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
 
+ // The vector library is header only: renamed here, its code compiled for
+ // this set gets names of its own, so the linker cannot hand one of its
+ // out-of-line functions to the baseline build of the same code (or the
+ // other way round).
+ #define xsimd sorvel_xsimd_avx2
  #include "ChunkKernelsImpl.h"
 
 const ChunkKernels& chunkKernelsAvx2() noexcept;

@@ -9,8 +9,14 @@
  // undefined register, which its flow analysis reports as uninitialised.
  #if defined(__GNUC__) && ! defined(__clang__)
   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  #pragma GCC diagnostic ignored "-Wuninitialized"
  #endif
 
+ // The vector library is header only: renamed here, its code compiled for
+ // this set gets names of its own, so the linker cannot hand one of its
+ // out-of-line functions to the baseline build of the same code (or the
+ // other way round).
+ #define xsimd sorvel_xsimd_avx512
  #include "ChunkKernelsImpl.h"
 
 const ChunkKernels& chunkKernelsAvx512() noexcept;
