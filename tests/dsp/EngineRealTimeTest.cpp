@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChunkKernels.h"
 #include "EnvelopeEngine.h"
 #include "RealTimeWatch.h"
 
@@ -17,6 +18,13 @@ void fillTable (EnvelopeEngine& engine, int lane, float value)
 {
     for (int j = 0; j < ShapeTable::size; ++j)
         engine.tables[(size_t) lane].set (j, value);
+}
+
+std::vector<const ChunkKernels*> kernelSets()
+{
+    const ChunkKernels* sets[8] {};
+    const int n = ChunkKernels::available (sets, 8);
+    return { sets, sets + n };
 }
 
 void fillSine (std::vector<float>& x, int offset, float gain)
@@ -77,17 +85,38 @@ TEST (EngineRealTime, RenderNeverAllocates)
     }
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
+
+    // Every instruction set's kernels, all lanes moving and both filters on
+    // (the paths that work in vectors), mono and stereo.
+    for (const auto* kernels : kernelSets())
+    {
+        engine.kernels = kernels;
+        p.mix = 0.7f;
+        realtime::resetCounts();
+        for (int block = 0; block < 200; ++block)
+        {
+            fillSine (left, block * 512, 0.5f);
+            fillSine (right, block * 512 + 7, 0.5f);
+            p.lpFreq = block % 40 < 20 ? 300.0f : 3000.0f;
+            engine.retriggerPending = block % 37 == 0;
+            engine.render (ch, block % 2 == 0 ? 2 : 1, 512, transport, p);
+        }
+        EXPECT_EQ (realtime::allocationsSeen(), 0) << kernels->name;
+        EXPECT_EQ (realtime::locksSeen(), 0) << kernels->name;
+    }
 }
 
-// A NaN or infinite sample on channel 0 in every lane configuration: channel 1
-// is unaffected, channel 0 is unaffected before the fault and finite again
-// from the next chunk on.
+// A NaN or infinite sample on channel 0 in every lane configuration, with
+// every instruction set's kernels: channel 1 (which shares channel 0's
+// vectors) is unaffected, channel 0 is unaffected before the fault and finite
+// again from the next chunk on.
 TEST (EngineRealTime, RecoversFromNonFiniteInputInEveryLaneConfiguration)
 {
     const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity() };
     const int faultAt = 100, blockSize = 512, chunkEnd = 128;
 
+    for (const auto* kernels : kernelSets())
     for (int config = 0; config < 128; ++config)
         for (const float bad : badValues)
         {
@@ -95,7 +124,7 @@ TEST (EngineRealTime, RecoversFromNonFiniteInputInEveryLaneConfiguration)
             const bool lp24 = config & 8, hp24 = config & 16;
             const bool halfWet = config & 32;
             const bool filtersSwitchedOffAtFault = config & 64; // still running while they glide open
-            SCOPED_TRACE (testing::Message() << "config " << config << " bad " << bad);
+            SCOPED_TRACE (testing::Message() << kernels->name << " config " << config << " bad " << bad);
 
             ParameterSnapshot p;
             p.laneOn = { volOn, lpOn, hpOn };
@@ -109,6 +138,7 @@ TEST (EngineRealTime, RecoversFromNonFiniteInputInEveryLaneConfiguration)
             EnvelopeEngine faulty, clean;
             for (auto* e : { &faulty, &clean })
             {
+                e->kernels = kernels;
                 e->prepare (48000.0);
                 fillTable (*e, 0, 0.8f);
                 fillTable (*e, 1, 0.3f);
