@@ -132,7 +132,16 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     if (numCh <= 0 || numSamples <= 0)
         return;
 
-    const Sweep sweep = makeSweep (kind, cutoffParameter, sampleRate);
+    auto& cache = sweepCache;
+    if (! (cache.kind == kind && cache.cutoffParameter == cutoffParameter && cache.sampleRate == sampleRate))
+    {
+        cache.kind = kind;
+        cache.cutoffParameter = cutoffParameter;
+        cache.sampleRate = sampleRate;
+        cache.sweep = makeSweep (kind, cutoffParameter, sampleRate);
+        cache.logBase = std::log (cache.sweep.base);
+    }
+    const Sweep& sweep = cache.sweep;
     const bool highPass = kind == Kind::highPass;
 
     double q = (double) resonance;
@@ -143,7 +152,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     const double k1 = 1.0 / firstSectionQ24;
     const double k2 = 1.0 / ((q * secondSectionQScale) / butterworthQ);
 
-    settings.aim (std::log (sweep.base), q);
+    settings.aim (cache.logBase, q);
     const double glide = settings.isSettled() ? 0.0 : FilterSettingsGlide::coefficientFor (sampleRate);
 
     // Coefficients for a whole stretch first: exp and tan do not depend on
@@ -163,6 +172,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         const float* const env = envelopeValues + done;
 
         const double firstDamping = slope24 ? k1 : k12;
+        bool held = false;
         if (settings.isSettled())
         {
             // An envelope that holds still over the stretch (a flat part of
@@ -172,9 +182,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
                 moving |= env[i] == env[0] ? 0 : 1;
 
             kernels.cutoffGains (sweep, env, nullptr, nullptr, moving != 0 ? len : 1, g);
-            if (moving == 0)
-                for (int i = 1; i < len; ++i)
-                    g[i] = g[0];
+            held = moving == 0;
             first.setDamping (firstDamping);
             second.setDamping (k2);
         }
@@ -215,9 +223,16 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             kernels.cutoffGains (sweep, env, base, lnToKnee, len, g);
         }
 
-        kernels.sectionCoefficients (g, first, len);
+        // A held envelope: coefficients for its first sample, copied on.
+        const int computed = held ? 1 : len;
+        kernels.sectionCoefficients (g, first, computed);
         if (slope24)
-            kernels.sectionCoefficients (g, second, len);
+            kernels.sectionCoefficients (g, second, computed);
+        if (held)
+            for (SectionCoefficients* c : { &first, &second })
+                for (double* values : { c->a1, c->a2, c->a3, c->keep1, c->twoA2, c->twoA3 })
+                    for (int i = 1; i < len; ++i)
+                        values[i] = values[0];
 
         const int offset = startSample + done;
         if (numCh == 2 && kernels.stereoSections != nullptr)

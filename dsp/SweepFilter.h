@@ -99,6 +99,18 @@ struct SweepFilter
     bool active = false;
     FilterSettingsGlide settings;
 
+    // The sweep of the latest call and what it was made from: a cutoff
+    // parameter that stays put keeps it (its three logs and the log of its
+    // base are computed once).
+    struct SweepCache
+    {
+        Kind kind = Kind::lowPass;
+        float cutoffParameter = 0.0f;
+        double sampleRate = 0.0;    // 0: empty
+        Sweep sweep;
+        double logBase = 0.0;
+    } sweepCache;
+
     // Zero state on every channel and section, inactive; the next active call
     // starts at its base cutoff and resonance without a glide.
     void reset() noexcept;

@@ -360,11 +360,11 @@ TEST (SweepFilterBypass, OnLaneAtEnvelopeOneStillFilters)
 
 // ------------------------------------------------------------ arithmetic
 
-// A swept envelope, every slope and kind, stereo: each channel follows a
-// plain transcription of the filter equations to within float rounding
-// (1e-5 of full scale; the engine computes exp and tan as vectors and folds
-// the state update), and a mono call equals channel 0 of the stereo one bit
-// for bit.
+// A swept envelope (moving, then held chunk by chunk), every slope and
+// kind, stereo: each channel follows a plain transcription of the filter
+// equations to within float rounding (1e-5 of full scale; the engine
+// computes exp and tan as vectors and folds the state update), and a mono
+// call equals channel 0 of the stereo one bit for bit.
 TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceWithinFloatRounding)
 {
     std::mt19937 rng (7);
@@ -379,7 +379,10 @@ TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceWithinFloatRounding)
                 std::vector<float> env (n), left (n), right (n);
                 for (size_t j = 0; j < n; ++j)
                 {
-                    env[j] = 0.5f + 0.6f * std::sin (0.003f * (float) j); // beyond both ends too
+                    // Beyond both ends too; in the second half held for whole
+                    // 64-sample chunks (one cutoff per chunk).
+                    const size_t t = j < n / 2 ? j : j / 64 * 64;
+                    env[j] = 0.5f + 0.6f * std::sin (0.003f * (float) t);
                     left[j] = noise (rng);
                     right[j] = 0.5f * noise (rng);
                 }
