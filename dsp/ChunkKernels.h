@@ -7,13 +7,14 @@
 // positions, the sweep filters' cutoff law (one exp and one tan per sample)
 // and their section coefficients.
 //
-// The machine's widest supported set is chosen once at run time (AVX2 where
-// the CPU has it; the x86-64 baseline SSE2 otherwise; plain scalar code where
-// the build has no vector library). Every kernel computes sample by sample
-// what the scalar formulas compute: the positions and coefficients with the
-// same IEEE operations in the same order (hence bit for bit), exp and tan with
-// the vector library's functions, within a few units in the last place of
-// std::exp and std::tan.
+// The machine's widest supported set is chosen once at run time (AVX-512 or
+// AVX2 where the CPU has it; the x86-64 baseline SSE2 otherwise; plain scalar
+// code where the build has no vector library). Every kernel computes sample
+// by sample what the scalar formulas compute: the positions and coefficients
+// with the same IEEE operations in the same order (hence bit for bit); exp
+// (written in ChunkKernelsImpl.h) and tan (the vector library's) within a
+// few units in the last place of std::exp and std::tan; the cutoff law's two
+// quotients as products with their reciprocals (a rounding apart).
 struct ChunkKernels
 {
     static constexpr int maxSamples = 64;
