@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EnvelopeKeyboard.h"
 #include "EnvelopeShape.h"
 #include "SorvelPalette.h"
 
@@ -66,6 +67,15 @@ public:
     // The working copy of the shown lane's shape.
     const EnvelopeShape& getShape() const noexcept { return shape; }
 
+    // Replaces the working copy by an edited shape: sent to the processor at
+    // once and recorded as one step of the history.
+    void applyEdit (const EnvelopeShape& edited);
+
+    // The keys of the editor and its selected point.
+    EnvelopeKeyboard& getKeyboard() noexcept { return keyboard; }
+    const EnvelopeKeyboard& getKeyboard() const noexcept { return keyboard; }
+    const SorvelAudioProcessor& getProcessor() const noexcept { return processor; }
+
     Target getHoverTarget() const noexcept { return { hoverKind, hoverIndex }; }
     Target getDragTarget() const noexcept { return { dragKind, dragIndex }; }
 
@@ -94,6 +104,7 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Picks up shapes changed elsewhere and follows the playhead; repaints
     // only when something changed.
@@ -129,6 +140,8 @@ private:
 
     juce::Image backdrop; // background, edges, panel and grid at the current size
     float backdropScale = 0.0f;
+
+    EnvelopeKeyboard keyboard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };
