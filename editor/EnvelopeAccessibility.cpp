@@ -1,5 +1,8 @@
 #include "EnvelopeAccessibility.h"
 
+#include <cmath>
+#include <iterator>
+
 #include "CycleLength.h"
 #include "EnvelopeEditor.h"
 #include "EnvelopeLane.h"
@@ -97,7 +100,7 @@ juce::String EnvelopeAccessibility::describePoint (const EnvelopeShape& shape, i
               + ", beat " + formatBeats ((double) p.x * beatsPerCycle) + " of " + formatBeats (beatsPerCycle) + ", ";
 
     if (sweep == nullptr)
-        return text + "level " + juce::String (juce::roundToInt (p.y * 100.0f)) + " %";
+        return text + "level " + juce::String (std::lround (p.y * 100.0f)) + " %"; // halves up: 5/8 is 63 %
 
     return text + formatHertz (SweepFilter::cutoffFor (*sweep, p.y));
 }

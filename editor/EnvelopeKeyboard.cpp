@@ -153,6 +153,9 @@ EnvelopeKeyboard::EnvelopeKeyboard (EnvelopeEditor& editorToUse)
           juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
       })
 {
+    // Screen readers find the action elements as children of the editor's element.
+    editor.setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+
     for (const auto& namedAction : screenReaderActions())
     {
         actionElements.push_back (std::make_unique<ActionElement> (*this, namedAction));

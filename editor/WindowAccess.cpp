@@ -117,6 +117,7 @@ void WindowAccess::giveKeys (juce::Slider& slider, juce::AudioProcessorValueTree
     jassert (parameter != nullptr);
 
     slider.setTitle (parameter->getName (64));
+    slider.setWantsKeyboardFocus (true);
     parameterKeys.emplace_back (&slider, std::make_unique<ParameterKeys> (*parameter));
     slider.addKeyListener (parameterKeys.back().second.get());
 }
