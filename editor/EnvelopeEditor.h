@@ -19,7 +19,9 @@ class SorvelAudioProcessor;
 // to the processor at once, so the sound follows the drawing while it is being
 // drawn. A 60 Hz timer reloads the copy when the processor's shapeVersion moves
 // for any other reason (a preset, a restored state) and follows the playhead.
-// Message thread only.
+// Keys and screen readers reach it through its EnvelopeKeyboard (a selected
+// point, drawn like a hovered one while the keyboard is in use) and its
+// EnvelopeAccessibility handler. Message thread only.
 class EnvelopeEditor : public juce::Component,
                        public juce::Timer
 {
