@@ -459,8 +459,9 @@ TEST_F (KeyboardAccessTest, TheFocusRingShowsForKeysOnlyAndTheEditorsSelectionWi
     };
     EXPECT_GT (highlighted(), 100);
 
-    // A mouse press anywhere in the window puts both away.
-    click ({ 700.0f, 596.0f });
+    // A mouse press puts both away, also when it gives the focus to a control.
+    click (smooth.getBounds().getTopLeft().toFloat() + juce::Point<float> (12.0f, 14.0f));
+    ASSERT_EQ (focused(), &smooth);
     EXPECT_FALSE (ring.isVisible());
     EXPECT_FALSE (envelope().getKeyboard().isSelectionShown());
     EXPECT_EQ (highlighted(), 0);
