@@ -101,6 +101,18 @@ protected:
         ASSERT_TRUE (c.hasKeyboardFocus (false));
     }
 
+    // Delivers messages until `done` holds (clicks and timers are asynchronous), at most three seconds.
+    static bool waitFor (const std::function<bool()>& done)
+    {
+        for (int waited = 0; ! done(); waited += 5)
+        {
+            if (waited > 3000)
+                return false;
+            pixels::pump (5);
+        }
+        return true;
+    }
+
     juce::Component* focused() const { return juce::Component::getCurrentlyFocusedComponent(); }
 
     EnvelopeEditor& envelope() { return editor->getEnvelopeEditor(); }
@@ -389,23 +401,19 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
     // Space and Enter press switches, tabs and presets.
     focus (editor->getLaneTab (1).power);
     EXPECT_TRUE (press (Key::spaceKey));
-    pixels::pump (30);
-    EXPECT_GE (processor.valueTreeState.getRawParameterValue (ParameterIds::lpOn)->load(), 0.5f);
+    EXPECT_TRUE (waitFor ([&] { return processor.valueTreeState.getRawParameterValue (ParameterIds::lpOn)->load() >= 0.5f; }));
 
     focus (editor->getLaneTab (1).tab);
     EXPECT_TRUE (press (Key::returnKey));
-    pixels::pump (30);
-    EXPECT_EQ (editor->getCurrentLane(), 1);
+    EXPECT_TRUE (waitFor ([&] { return editor->getCurrentLane() == 1; }));
 
     focus (*editor->getPresetButtons()[4]);
     EXPECT_TRUE (press (Key::spaceKey));
-    pixels::pump (30);
-    EXPECT_EQ (processor.getShape (1), makePresetShape (4));
+    EXPECT_TRUE (waitFor ([&] { return processor.getShape (1) == makePresetShape (4); }));
 
     focus (editor->getLoopSwitch());
     EXPECT_TRUE (press (Key::spaceKey));
-    pixels::pump (30);
-    EXPECT_LT (processor.valueTreeState.getRawParameterValue (ParameterIds::loop)->load(), 0.5f);
+    EXPECT_TRUE (waitFor ([&] { return processor.valueTreeState.getRawParameterValue (ParameterIds::loop)->load() < 0.5f; }));
 
     focus (editor->getHeader());
     EXPECT_TRUE (press (Key::returnKey));
@@ -527,7 +535,7 @@ TEST_F (KeyboardAccessTest, EveryControlHasATitleAndTheTabStopsReadAsAMusicianWo
 
     ASSERT_EQ (stops.size(), std::size (expected));
     processor.setShape (0, makePresetShape (0));
-    pixels::pump (40);
+    ASSERT_TRUE (waitFor ([&] { return envelope().getShape() == makePresetShape (0); }));
 
     for (size_t i = 0; i < stops.size(); ++i)
     {
@@ -633,7 +641,7 @@ TEST_F (KeyboardAccessTest, ScreenReadersCanRunThePointActionsAndHearWhatChanged
     std::vector<juce::String> heard;
     envelope().getKeyboard().setAnnouncer ([&heard] (const juce::String& text) { heard.push_back (text); });
     processor.setShape (0, EnvelopeShape ({ { 0.0f, 0.5f, 0.0f }, { 0.5f, 0.5f, 0.0f }, { 1.0f, 0.5f, 0.0f } }));
-    pixels::pump (40);
+    ASSERT_TRUE (waitFor ([&] { return envelope().getShape().getNumPoints() == 3; }));
     heard.clear();
 
     auto* handler = envelope().getAccessibilityHandler();
@@ -681,18 +689,16 @@ TEST_F (KeyboardAccessTest, ScreenReadersCanRunThePointActionsAndHearWhatChanged
     // preset, an undo, a restored state.
     heard.clear();
     editor->getPresetButtons()[8]->triggerClick();
-    pixels::pump (60);
+    ASSERT_TRUE (waitFor ([&] { return heard.size() == 1; }));
     editor->getShapeCommands().perform (ShapeCommands::Command::undo);
-    pixels::pump (60);
+    ASSERT_TRUE (waitFor ([&] { return heard.size() == 2; }));
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     processor.setShape (0, makePresetShape (9));
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    pixels::pump (60);
+    ASSERT_TRUE (waitFor ([&] { return heard.size() >= 3 && heard.back() == "Volume envelope, 3 points"; }));
 
-    ASSERT_GE (heard.size(), 3u);
     EXPECT_EQ (heard[0], "Volume envelope, 8 points");
     EXPECT_EQ (heard[1], "Volume envelope, 3 points");
-    EXPECT_EQ (heard.back(), "Volume envelope, 3 points");
 }
 } // namespace
