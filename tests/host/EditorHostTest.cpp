@@ -298,10 +298,10 @@ protected:
         pump (150);
     }
 
-    void keys (std::initializer_list<const char*> names)
+    void keys (std::initializer_list<const char*> names, int settleMs = 200)
     {
         ASSERT_TRUE (pressKeys (names));
-        pump (200);
+        pump (settleMs);
     }
 
     void click (juce::Point<int> at)
@@ -560,7 +560,7 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
     for (size_t i = 0; i <= order.size(); ++i)
     {
         SCOPED_TRACE ((int) i);
-        keys ({ "Tab" });
+        keys ({ "Tab" }, 100);
         const auto& control = order[i % order.size()];
         EXPECT_TRUE (ringAround (w.grab(), control, control.getWidth() == 0));
     }
@@ -570,7 +570,7 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
 
     // Space on the Low Pass tab shows its lane: its filter controls join the order.
     for (int i = 0; i < 8; ++i)
-        keys ({ "Tab" });
+        keys ({ "Tab" }, 100);
     ASSERT_TRUE (ringAround (w.grab(), tab (1)));
     keys ({ "space" });
     ASSERT_TRUE (showsFilterControls (w.grab()));
