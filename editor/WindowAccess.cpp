@@ -124,6 +124,10 @@ void WindowAccess::giveKeys (juce::Slider& slider, juce::AudioProcessorValueTree
 
 std::vector<juce::Component*> WindowAccess::getTabStops() const
 {
+    // The about panel covers the window: while it is open only its link takes part.
+    if (auto& about = window.getAboutPanel(); about.isVisible())
+        return { &about.getWebsiteLink() };
+
     std::vector<juce::Component*> stops { &window.getSmoothKnob().slider, &window.getLoopSwitch(), &window.getHeader(),
                                           &window.getDivisionButtons(), &window.getModifierButtons() };
 

@@ -19,7 +19,8 @@ class SorvelAudioProcessorEditor;
 // Tab order, in reading order: Smooth, Loop, the about button (the logo),
 // Length, Length Type, each lane's tab followed by its switch, the shown
 // filter's Slope, Cutoff and Resonance, the envelope editor, the twelve
-// presets, Dry/Wet. Hidden controls are skipped.
+// presets, Dry/Wet. Hidden controls are skipped. While the about panel is
+// open, its link is the only stop.
 //
 // Knobs and the fader take the ParameterKeys; switches, lane tabs and
 // presets are pressed with Space or Enter; the choice rows and the envelope
@@ -31,7 +32,8 @@ public:
     WindowAccess (SorvelAudioProcessorEditor& windowToUse, juce::AudioProcessorValueTreeState& state);
     ~WindowAccess();
 
-    // Every control of the window in Tab order, shown now or not.
+    // Every control of the window in Tab order, shown now or not (only the
+    // about panel's link while the panel is open).
     std::vector<juce::Component*> getTabStops() const;
 
     // The window's keyboard focus traverser.

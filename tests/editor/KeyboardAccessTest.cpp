@@ -418,6 +418,14 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
     focus (editor->getHeader());
     EXPECT_TRUE (press (Key::returnKey));
     EXPECT_TRUE (editor->getAboutPanel().isVisible());
+
+    // While the about panel covers the window Tab stays on it; Escape closes it.
+    press (Key::tabKey);
+    EXPECT_EQ (focused(), &editor->getAboutPanel().getWebsiteLink());
+    press (Key::tabKey);
+    EXPECT_EQ (focused(), &editor->getAboutPanel().getWebsiteLink());
+    EXPECT_TRUE (press (Key::escapeKey));
+    EXPECT_FALSE (editor->getAboutPanel().isVisible());
 }
 
 TEST_F (KeyboardAccessTest, TheFocusRingShowsForKeysOnlyAndTheEditorsSelectionWithIt)
