@@ -72,3 +72,14 @@ EnvelopeShape makePresetShape (int preset)
 
     return EnvelopeShape (std::move (points));
 }
+
+const char* describePreset (int preset)
+{
+    static const char* const descriptions[numShapePresets] = {
+        "dip, then slow rise",    "short dip",          "dip, then rise to the end", "curved rise, then hold",
+        "ramp up",                "ramp down",          "on for half, then off",     "on for a quarter, then off",
+        "two pulses",             "V",                  "triangle",                  "flat",
+    };
+
+    return preset >= 0 && preset < numShapePresets ? descriptions[preset] : "";
+}

@@ -11,3 +11,7 @@ EnvelopeShape makeDefaultShape();
 // Ready-made shape number `preset` (0..11), repaired and ready to use. Preset
 // 11 and any number outside 0..10 give the default flat line.
 EnvelopeShape makePresetShape (int preset);
+
+// A few words saying what preset `preset` (0..11) looks like, for people who
+// cannot see its picture: "ramp up". Empty outside 0..11.
+const char* describePreset (int preset);

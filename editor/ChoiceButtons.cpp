@@ -2,10 +2,13 @@
 
 #include "SorvelLookAndFeel.h"
 
-ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameter)
-    : attachment (parameter, [this] (float value) { showChoice (value); }, nullptr)
+ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameterToUse)
+    : parameter (parameterToUse),
+      attachment (parameterToUse, [this] (float value) { showChoice (value); }, nullptr)
 {
     const auto choices = parameter.getAllValueStrings();
+    setWantsKeyboardFocus (true);
+    setTitle (parameter.getName (64));
 
     for (int i = 0; i < choices.size(); ++i)
     {
@@ -13,6 +16,7 @@ ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameter)
         button->setButtonText (choices[i]);
         button->onClick = [this, i] { attachment.setValueAsCompleteGesture (static_cast<float> (i)); };
         SorvelLookAndFeel::setStyle (*button, SorvelLookAndFeel::segmentStyle);
+        button->setWantsKeyboardFocus (false); // the row takes the focus as a whole
         addAndMakeVisible (button);
     }
 
@@ -47,4 +51,55 @@ void ChoiceButtons::resized()
         const int x1 = juce::roundToInt (static_cast<float> (i + 1) * step);
         buttons.getUnchecked (i)->setBounds (x0, 0, x1 - x0, getHeight());
     }
+}
+
+int ChoiceButtons::getChoice() const
+{
+    return juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+bool ChoiceButtons::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown() || buttons.isEmpty())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto last = buttons.size() - 1;
+    const auto now = getChoice();
+    int choice = now;
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey)
+        choice = now - 1;
+    else if (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey)
+        choice = now + 1;
+    else if (code == juce::KeyPress::homeKey)
+        choice = 0;
+    else if (code == juce::KeyPress::endKey)
+        choice = last;
+    else
+        return false;
+
+    choice = juce::jlimit (0, last, choice);
+
+    if (choice != now)
+        attachment.setValueAsCompleteGesture (static_cast<float> (choice));
+
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ChoiceButtons::createAccessibilityHandler()
+{
+    struct ChosenItem : public juce::AccessibilityTextValueInterface
+    {
+        explicit ChosenItem (ChoiceButtons& ownerToUse) : owner (ownerToUse) {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return owner.parameter.getCurrentValueAsText(); }
+        void setValueAsString (const juce::String&) override {}
+
+        ChoiceButtons& owner;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group, juce::AccessibilityActions{},
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<ChosenItem> (*this) });
 }

@@ -6,6 +6,10 @@
 // A choice parameter as a row of adjacent buttons, one per choice.
 // The lit button always comes from the parameter, also under host
 // automation; a click sets the parameter as one complete gesture.
+// From the keyboard the row is one control: Left or Up choose the previous
+// choice, Right or Down the next, Home and End the first and last, each as
+// one complete gesture. Screen readers see a group titled with the
+// parameter's name whose value is the chosen item ("Length, 1/4").
 class ChoiceButtons : public juce::Component
 {
 public:
@@ -15,12 +19,19 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // The chosen item's index, as the parameter has it.
+    int getChoice() const;
 
     int getNumButtons() const noexcept { return buttons.size(); }
     juce::TextButton* getButton (int index) const noexcept { return buttons[index]; }
 
 private:
     void showChoice (float value);
+
+    juce::RangedAudioParameter& parameter;
 
     // Declared before the attachment, so the attachment is destroyed first
     // and no parameter callback can reach a button that is already gone.

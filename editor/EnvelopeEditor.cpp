@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
@@ -52,11 +53,14 @@ EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
 {
     // Every pixel is painted, so nothing behind needs redrawing on a repaint.
     setOpaque (true);
+    setWantsKeyboardFocus (true);
+    addKeyListener (&keyboard);
     startTimerHz (60);
 }
 
 EnvelopeEditor::~EnvelopeEditor()
 {
+    removeKeyListener (&keyboard);
     stopTimer();
 }
 
@@ -211,6 +215,8 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
 
     if (dragKind == HitKind::curveHandle)
         dragStartCurve = shape.getPoint (dragIndex).curve;
+    else if (dragKind == HitKind::point)
+        keyboard.selectPoint (dragIndex); // the keys go on from the point last grabbed
 
     if (dragKind != HitKind::none)
         shapeAtPress = shape;
@@ -288,6 +294,18 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
     processor.getShapeHistory().recordApplied (lane, before, shape);
 }
 
+void EnvelopeEditor::applyEdit (const EnvelopeShape& edited)
+{
+    const auto before = std::exchange (shape, edited);
+    commitShape();
+    processor.getShapeHistory().recordApplied (lane, before, shape);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EnvelopeEditor::createAccessibilityHandler()
+{
+    return std::make_unique<EnvelopeAccessibility> (*this);
+}
+
 void EnvelopeEditor::commitShape()
 {
     processor.setShape (lane, shape);
@@ -310,6 +328,7 @@ void EnvelopeEditor::timerCallback()
         dragIndex = -1;
         shapeAtPress.reset();
         repaintAll = true;
+        keyboard.shapeLoaded();
     }
 
     if (const auto on = isLaneOn(); on != drawnLaneOn)
@@ -491,10 +510,12 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.drawEllipse (circle, 1.5f);
     }
 
+    const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
+
     for (int i = 0; i < shape.getNumPoints(); ++i)
     {
         const auto active = (hoverKind == HitKind::point && hoverIndex == i)
-                         || (dragKind == HitKind::point && dragIndex == i);
+                         || (dragKind == HitKind::point && dragIndex == i) || i == selected;
         const auto& p = shape.getPoint (i);
         const auto size = active ? 14.0f : 10.0f;
 

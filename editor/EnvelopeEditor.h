@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EnvelopeKeyboard.h"
 #include "EnvelopeShape.h"
 #include "SorvelPalette.h"
 
@@ -18,7 +19,9 @@ class SorvelAudioProcessor;
 // to the processor at once, so the sound follows the drawing while it is being
 // drawn. A 60 Hz timer reloads the copy when the processor's shapeVersion moves
 // for any other reason (a preset, a restored state) and follows the playhead.
-// Message thread only.
+// Keys and screen readers reach it through its EnvelopeKeyboard (a selected
+// point, drawn like a hovered one while the keyboard is in use) and its
+// EnvelopeAccessibility handler. Message thread only.
 class EnvelopeEditor : public juce::Component,
                        public juce::Timer
 {
@@ -66,6 +69,15 @@ public:
     // The working copy of the shown lane's shape.
     const EnvelopeShape& getShape() const noexcept { return shape; }
 
+    // Replaces the working copy by an edited shape: sent to the processor at
+    // once and recorded as one step of the history.
+    void applyEdit (const EnvelopeShape& edited);
+
+    // The keys of the editor and its selected point.
+    EnvelopeKeyboard& getKeyboard() noexcept { return keyboard; }
+    const EnvelopeKeyboard& getKeyboard() const noexcept { return keyboard; }
+    const SorvelAudioProcessor& getProcessor() const noexcept { return processor; }
+
     Target getHoverTarget() const noexcept { return { hoverKind, hoverIndex }; }
     Target getDragTarget() const noexcept { return { dragKind, dragIndex }; }
 
@@ -94,6 +106,7 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Picks up shapes changed elsewhere and follows the playhead; repaints
     // only when something changed.
@@ -129,6 +142,8 @@ private:
 
     juce::Image backdrop; // background, edges, panel and grid at the current size
     float backdropScale = 0.0f;
+
+    EnvelopeKeyboard keyboard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

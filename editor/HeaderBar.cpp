@@ -5,7 +5,11 @@
 
 HeaderBar::HeaderBar() : HeaderBar (makeLogoPath()) {}
 
-HeaderBar::HeaderBar (juce::Path logo) : logoPath (std::move (logo)) {}
+HeaderBar::HeaderBar (juce::Path logo) : logoPath (std::move (logo))
+{
+    setWantsKeyboardFocus (true);
+    setTitle ("About Sorvel");
+}
 
 HeaderBar::~HeaderBar() = default;
 
@@ -89,4 +93,37 @@ void HeaderBar::paint (juce::Graphics& g)
     g.setFont (juce::Font (juce::FontOptions (13.0f, juce::Font::bold)).withExtraKerningFactor (0.14f));
     g.drawText ("SORVEL", juce::Rectangle<float> (tx, r.getY(), juce::jmax (0.0f, r.getRight() - tx), r.getHeight()),
                 juce::Justification::centredLeft, true);
+}
+
+juce::Rectangle<int> HeaderBar::getFocusArea() const
+{
+    const auto L = getLogoBounds();
+
+    if (L.isEmpty())
+        return getLocalBounds();
+
+    return L.expanded (4.0f).getSmallestIntegerContainer();
+}
+
+bool HeaderBar::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+
+    if (key.getModifiers().isAnyModifierKeyDown() || (code != juce::KeyPress::spaceKey && code != juce::KeyPress::returnKey))
+        return false;
+
+    if (onLogoClicked)
+        onLogoClicked();
+
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> HeaderBar::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::button,
+                                                         juce::AccessibilityActions().addAction (
+                                                             juce::AccessibilityActionType::press, [this] {
+                                                                 if (onLogoClicked)
+                                                                     onLogoClicked();
+                                                             }));
 }

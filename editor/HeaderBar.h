@@ -6,6 +6,8 @@
 
 // The strip across the top of the window: title gradient, the
 // maker's logo (a button that opens the about panel) and "SORVEL".
+// From the keyboard the logo is the "About Sorvel" button: Space or Enter
+// open the panel; screen readers can press it too.
 class HeaderBar : public juce::Component
 {
 public:
@@ -19,6 +21,11 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // The logo's hit area as whole pixels: what the focus ring goes around.
+    juce::Rectangle<int> getFocusArea() const;
 
     // Run when the logo is clicked; empty until the owner sets it.
     std::function<void()> onLogoClicked;

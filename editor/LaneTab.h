@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "LaneTabButton.h"
+
 // One lane's entry in the lane row: the lane's power switch (a toggle without
 // text, lying over the tab's left end), the tab that selects the lane for
 // editing, and the attachment binding the power switch to the lane's on/off
@@ -12,6 +14,6 @@
 struct LaneTab
 {
     juce::ToggleButton power;
-    juce::TextButton tab;
+    LaneTabButton tab;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
 };

@@ -171,6 +171,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     header.onLogoClicked = [this] { aboutPanel.show(); };
 
     selectLane (0);
+    access = std::make_unique<WindowAccess> (*this, audioProcessor.valueTreeState);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -179,6 +180,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
 
 SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
 {
+    access.reset();
     removeKeyListener (&shapeCommands);
     setLookAndFeel (nullptr);
 }
@@ -237,6 +239,14 @@ void SorvelAudioProcessorEditor::selectLane (int lane)
     }
 
     envelopeEditor.setLane (currentLane);
+}
+
+std::unique_ptr<juce::ComponentTraverser> SorvelAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    if (access != nullptr)
+        return access->createTraverser();
+
+    return juce::AudioProcessorEditor::createKeyboardFocusTraverser();
 }
 
 void SorvelAudioProcessorEditor::paint (juce::Graphics& g)

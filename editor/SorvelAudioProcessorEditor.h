@@ -16,6 +16,7 @@
 #include "ShapeButton.h"
 #include "ShapeCommands.h"
 #include "SorvelLookAndFeel.h"
+#include "WindowAccess.h"
 
 class SorvelAudioProcessor;
 
@@ -41,6 +42,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // Makes `lane` (clamped to 0..2) the edited lane.
     void selectLane (int lane);
@@ -65,6 +67,7 @@ public:
     ShapeCommands& getShapeCommands() noexcept { return shapeCommands; }
     FadingNotice& getNotice() noexcept { return notice; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    WindowAccess& getAccess() noexcept { return *access; }
 
 private:
     // The common set-up of a knob: its label styled and right-justified, the
@@ -96,6 +99,7 @@ private:
     FadingNotice notice;
     ShapeCommands shapeCommands;
     AboutPanel aboutPanel;
+    std::unique_ptr<WindowAccess> access; // made once the controls are set up
     juce::TooltipWindow tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessorEditor)

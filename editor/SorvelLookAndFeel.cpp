@@ -359,3 +359,9 @@ void SorvelLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool
         g.drawLine (right - length, bottom, right, bottom - length, 1.2f);
     }
 }
+
+void SorvelLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<int> area, int thickness)
+{
+    g.setColour (pal (SorvelPalette::accent));
+    g.drawRect (area, thickness);
+}

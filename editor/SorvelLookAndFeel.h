@@ -44,6 +44,10 @@ public:
     // three short grip lines in the dim text colour, brighter while in use.
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
+    // The ring around the control that has the keyboard focus: a rectangle
+    // `thickness` px wide along the inside of `area`, in the accent colour.
+    static void drawFocusRing (juce::Graphics&, juce::Rectangle<int> area, int thickness);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelLookAndFeel)
 };

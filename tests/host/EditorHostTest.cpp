@@ -298,10 +298,10 @@ protected:
         pump (150);
     }
 
-    void keys (std::initializer_list<const char*> names)
+    void keys (std::initializer_list<const char*> names, int settleMs = 200)
     {
         ASSERT_TRUE (pressKeys (names));
-        pump (200);
+        pump (settleMs);
     }
 
     void click (juce::Point<int> at)
@@ -432,6 +432,159 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
 
     keys ({ "Control_L", "z" });
     EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+
+    movePointerTo ({ 0, 0 });
+}
+
+//==============================================================================
+// The window from the keyboard alone: real key presses of the X server on the
+// plug-in's own window.
+class KeyboardHost : public ShapeEditingHost
+{
+protected:
+    // Whether the focus ring (two accent-coloured pixels wide, one pixel off
+    // the control's edges) is drawn around `control` (editor coordinates).
+    // With `leftEndOnly` only the left side and the start of the top and
+    // bottom are checked, for a control whose width the test does not know.
+    static ::testing::AssertionResult ringAround (const juce::Image& image, juce::Rectangle<int> control, bool leftEndOnly = false)
+    {
+        const auto ring = control.expanded (3);
+        const juce::Colour accent (0xff5b9bd5);
+        int checked = 0, lit = 0;
+
+        const auto check = [&] (int x, int y) {
+            ++checked;
+            lit += image.getPixelAt (x, y) == accent ? 1 : 0;
+        };
+
+        const auto right = leftEndOnly ? ring.getX() + 12 : ring.getRight();
+
+        for (int x = ring.getX(); x < right; ++x)
+            for (int d : { 0, 1 })
+            {
+                check (x, ring.getY() + d);
+                check (x, ring.getBottom() - 1 - d);
+            }
+
+        for (int y = ring.getY(); y < ring.getBottom(); ++y)
+            for (int d : { 0, 1 })
+            {
+                check (ring.getX() + d, y);
+                if (! leftEndOnly)
+                    check (ring.getRight() - 1 - d, y);
+            }
+
+        if (lit == checked)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << lit << " of " << checked << " ring pixels around " << control.toString() << " lit";
+    }
+};
+
+TEST_F (KeyboardHost, EnvelopeKeysMoveBendAddAndRemovePointsWithinTheirLimits)
+{
+    auto& w = open();
+    origin = w.editor().getScreenPosition();
+    ASSERT_EQ (shapeText (*plugin, "envVolume"), "0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0");
+
+    // A click on empty space gives the envelope editor the focus and changes nothing.
+    click (plot (0.7f, 0.5f));
+
+    struct Step
+    {
+        std::initializer_list<const char*> keys;
+        const char* shape; // the Volume shape afterwards
+    };
+
+    const Step steps[] = {
+        { { "Down" }, "0,875000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "Shift_L", "Down" }, "0,859375,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "Control_L", "Right" }, "0,859375,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" }, // the first point stays at the edge
+        { { "Right" }, "0,859375,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "Control_L", "Left" }, "0,859375,0;0,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" }, // held at its neighbour
+        { { "Control_L", "Shift_L", "Right" }, "0,859375,0;3906,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "bracketright" }, "0,859375,0;3906,0,100000;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "Right" }, "0,859375,0;3906,0,100000;120000,0,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "Up" }, "0,859375,0;3906,0,100000;120000,125000,-450000;450000,1000000,0;1000000,1000000,0" },
+        { { "bracketleft" }, "0,859375,0;3906,0,100000;120000,125000,-550000;450000,1000000,0;1000000,1000000,0" },
+        { { "Right" }, "0,859375,0;3906,0,100000;120000,125000,-550000;450000,1000000,0;1000000,1000000,0" },
+        { { "Up" }, "0,859375,0;3906,0,100000;120000,125000,-550000;450000,1000000,0;1000000,1000000,0" }, // the top
+        { { "Insert" }, "0,859375,0;3906,0,100000;120000,125000,-550000;450000,1000000,0;725000,1000000,0;1000000,1000000,0" },
+        { { "Delete" }, "0,859375,0;3906,0,100000;120000,125000,-550000;450000,1000000,0;1000000,1000000,0" },
+        { { "Control_L", "Right" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,1000000,0" },
+        { { "Right" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,1000000,0" },
+        { { "Control_L", "Left" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,1000000,0" }, // the last stays at the edge
+        { { "BackSpace" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,1000000,0" },  // and cannot be removed
+        { { "Shift_L", "Down" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,984375,0" },
+        { { "Return" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;756250,992188,0;1000000,984375,0" },
+        { { "Control_L", "z" }, "0,859375,0;3906,0,100000;120000,125000,-550000;512500,1000000,0;1000000,984375,0" }, // one key, one step
+    };
+
+    for (const auto& s : steps)
+    {
+        std::string chord;
+        for (const auto* k : s.keys)
+            chord += std::string (chord.empty() ? "" : "+") + k;
+        SCOPED_TRACE (chord);
+
+        keys (s.keys);
+        EXPECT_EQ (shapeText (*plugin, "envVolume"), s.shape);
+    }
+
+    movePointerTo ({ 0, 0 });
+}
+
+TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNotShow)
+{
+    auto& w = open();
+    origin = w.editor().getScreenPosition();
+
+    // The controls' places in the window at its default size.
+    const juce::Rectangle<int> smooth (812, 5, 76, 28), loop (898, 8, 72, 22), logo (10, 6, 0, 26);
+    const juce::Rectangle<int> length (62, 46, 480, 28), lengthType (554, 46, 252, 28);
+    const auto tab = [] (int lane) { return juce::Rectangle<int> (8 + 124 * lane, 82, 124, 32); };
+    const auto power = [] (int lane) { return juce::Rectangle<int> (8 + 124 * lane, 82, 30, 32); };
+    const juce::Rectangle<int> envelope (8, 114, 908, 436), dryWet (935, 78, 26, 492);
+    const juce::Rectangle<int> slope (530, 88, 104, 20), cutoff (694, 84, 86, 28), resonance (854, 84, 62, 28);
+
+    std::vector<juce::Rectangle<int>> order { smooth, loop, logo, length, lengthType, tab (0), power (0), tab (1), power (1),
+                                              tab (2), power (2), envelope };
+    for (int k = 0; k < 12; ++k)
+        order.push_back ({ 62 + 71 * k, 558, 65, 34 });
+    order.push_back (dryWet);
+
+    // A click on the background focuses the window: no ring anywhere.
+    click (origin + juce::Point<int> (860, 60));
+    EXPECT_FALSE (ringAround (w.grab(), smooth));
+
+    for (size_t i = 0; i <= order.size(); ++i)
+    {
+        SCOPED_TRACE ((int) i);
+        keys ({ "Tab" }, 100);
+        const auto& control = order[i % order.size()];
+        EXPECT_TRUE (ringAround (w.grab(), control, control.getWidth() == 0));
+    }
+
+    keys ({ "Shift_L", "Tab" });
+    EXPECT_TRUE (ringAround (w.grab(), dryWet));
+
+    // Space on the Low Pass tab shows its lane: its filter controls join the order.
+    for (int i = 0; i < 8; ++i)
+        keys ({ "Tab" }, 100);
+    ASSERT_TRUE (ringAround (w.grab(), tab (1)));
+    keys ({ "space" });
+    ASSERT_TRUE (showsFilterControls (w.grab()));
+
+    for (const auto& control : { power (1), tab (2), power (2), slope, cutoff, resonance, envelope })
+    {
+        keys ({ "Tab" });
+        EXPECT_TRUE (ringAround (w.grab(), control)) << control.toString();
+    }
+
+    // Focus from a click shows no ring.
+    click (origin + juce::Point<int> (62 + 32, 575));
+    EXPECT_FALSE (ringAround (w.grab(), order[12]));
+    EXPECT_FALSE (ringAround (w.grab(), envelope));
 
     movePointerTo ({ 0, 0 });
 }

@@ -1,6 +1,6 @@
 // processBlock never allocates or takes a lock: every heap allocation and
 // mutex lock made on the audio thread is counted, across thousands of blocks
-// with every feature in play, and while the editor is in use and the host
+// with every feature in play, and while the editor is in use (mouse, keys) and the host
 // saves and restores the state from the message thread.
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
                                  &envelope, &envelope, now, down, now, 1, at != down);
     };
 
-    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0;
+    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0, keyEdits = 0;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -194,6 +194,19 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
         envelope.mouseUp (mouse (envelope.toScreen (0.0f, 0.5f), down));
         ++gestures;
 
+        // Key edits of the envelope editor: select, move, bend, add, remove,
+        // each sent at once and recorded as a step of its own.
+        auto& keys = envelope.getKeyboard();
+        const auto shapeBefore = envelope.getShape();
+        for (const auto& key : { juce::KeyPress (juce::KeyPress::rightKey), juce::KeyPress (juce::KeyPress::upKey),
+                                 juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier, 0),
+                                 juce::KeyPress (']'), juce::KeyPress (juce::KeyPress::insertKey),
+                                 juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0),
+                                 juce::KeyPress (juce::KeyPress::deleteKey) })
+            keys.keyPressed (key, &envelope);
+        keyEdits += envelope.getShape() != shapeBefore ? 1 : 0;
+        pixels::pump (2);
+
         // The gesture taken back and brought again, the shape copied and
         // pasted into the next lane, and that paste taken back.
         auto& commands = editor.getShapeCommands();
@@ -214,6 +227,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
     EXPECT_GT (restores, 5);
     EXPECT_GT (undoSteps, 20);
     EXPECT_GT (pastes, 5);
+    EXPECT_GT (keyEdits, 5);
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
 }

@@ -1,0 +1,247 @@
+#include "EnvelopeKeyboard.h"
+
+#include "EnvelopeAccessibility.h"
+#include "EnvelopeEditor.h"
+#include "ShapeCurve.h"
+
+// One of the actions as an element of its own for screen readers: a button
+// under the envelope editor that they can press. It takes no room on screen
+// and draws nothing.
+class EnvelopeKeyboard::ActionElement : public juce::Component
+{
+public:
+    ActionElement (EnvelopeKeyboard& ownerToUse, const NamedAction& namedAction)
+        : owner (ownerToUse),
+          action (namedAction.action)
+    {
+        setTitle (namedAction.name);
+        setInterceptsMouseClicks (false, false);
+        setWantsKeyboardFocus (false);
+    }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        struct Handler : public juce::AccessibilityHandler
+        {
+            Handler (ActionElement& element)
+                : juce::AccessibilityHandler (element, juce::AccessibilityRole::button,
+                                              juce::AccessibilityActions().addAction (
+                                                  juce::AccessibilityActionType::press,
+                                                  [&element] { element.owner.perform (element.action); }))
+            {
+            }
+
+            juce::AccessibleState getCurrentState() const override
+            {
+                return juce::AccessibilityHandler::getCurrentState().withAccessibleOffscreen();
+            }
+        };
+
+        return std::make_unique<Handler> (*this);
+    }
+
+private:
+    EnvelopeKeyboard& owner;
+    const Action action;
+};
+
+//==============================================================================
+std::optional<EnvelopeKeyboard::Action> EnvelopeKeyboard::actionForKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (mods.isAltDown() || mods.isCtrlDown() != mods.isCommandDown())
+        return std::nullopt; // Alt, and on macOS the Control key, are left alone
+
+    const auto command = mods.isCommandDown();
+    const auto shift = mods.isShiftDown();
+    const auto code = key.getKeyCode();
+
+    if (command)
+    {
+        if (code == juce::KeyPress::leftKey)
+            return shift ? Action::earlierFine : Action::earlier;
+        if (code == juce::KeyPress::rightKey)
+            return shift ? Action::laterFine : Action::later;
+        return std::nullopt;
+    }
+
+    if (code == juce::KeyPress::upKey)
+        return shift ? Action::raiseFine : Action::raise;
+    if (code == juce::KeyPress::downKey)
+        return shift ? Action::lowerFine : Action::lower;
+
+    if (shift)
+        return std::nullopt;
+
+    if (code == juce::KeyPress::leftKey)
+        return Action::previous;
+    if (code == juce::KeyPress::rightKey)
+        return Action::next;
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        return Action::remove;
+    if (code == juce::KeyPress::insertKey || code == juce::KeyPress::returnKey)
+        return Action::add;
+    if (code == '[')
+        return Action::bendLess;
+    if (code == ']')
+        return Action::bendMore;
+
+    return std::nullopt;
+}
+
+EnvelopeKeyboard::Edit EnvelopeKeyboard::apply (Action action, const EnvelopeShape& shape, int selectedPoint)
+{
+    const auto last = shape.getNumPoints() - 1;
+    const auto s = juce::jlimit (0, last, selectedPoint);
+    Edit edit { shape, s };
+    const auto p = shape.getPoint (s);
+
+    switch (action)
+    {
+        case Action::previous: edit.selected = juce::jmax (0, s - 1); break;
+        case Action::next: edit.selected = juce::jmin (last, s + 1); break;
+        case Action::raise: edit.shape.movePoint (s, p.x, p.y + levelStep); break;
+        case Action::lower: edit.shape.movePoint (s, p.x, p.y - levelStep); break;
+        case Action::raiseFine: edit.shape.movePoint (s, p.x, p.y + fineLevelStep); break;
+        case Action::lowerFine: edit.shape.movePoint (s, p.x, p.y - fineLevelStep); break;
+        case Action::earlier: edit.shape.movePoint (s, p.x - timeStep, p.y); break;
+        case Action::later: edit.shape.movePoint (s, p.x + timeStep, p.y); break;
+        case Action::earlierFine: edit.shape.movePoint (s, p.x - fineTimeStep, p.y); break;
+        case Action::laterFine: edit.shape.movePoint (s, p.x + fineTimeStep, p.y); break;
+
+        case Action::remove:
+            if (edit.shape.removePoint (s))
+                edit.selected = s - 1;
+            break;
+
+        case Action::add:
+        {
+            // The segment right of the selection; the last point has none, so its left one.
+            const auto segment = s < last ? s : s - 1;
+            const auto& a = shape.getPoint (segment);
+            const auto& b = shape.getPoint (segment + 1);
+            edit.selected = edit.shape.insertPoint ((a.x + b.x) * 0.5f, a.y + (b.y - a.y) * applyCurve (0.5f, a.curve));
+            break;
+        }
+
+        case Action::bendLess:
+        case Action::bendMore:
+            // The last point's curve shapes nothing: there is no segment to bend.
+            if (s < last)
+                edit.shape.setPointCurve (s, p.curve + (action == Action::bendMore ? bendStep : -bendStep));
+            break;
+    }
+
+    return edit;
+}
+
+const std::vector<EnvelopeKeyboard::NamedAction>& EnvelopeKeyboard::screenReaderActions()
+{
+    static const std::vector<NamedAction> actions {
+        { "Next point", Action::next },       { "Previous point", Action::previous },
+        { "Add point", Action::add },         { "Remove point", Action::remove },
+        { "Raise point", Action::raise },     { "Lower point", Action::lower },
+    };
+    return actions;
+}
+
+//==============================================================================
+EnvelopeKeyboard::EnvelopeKeyboard (EnvelopeEditor& editorToUse)
+    : editor (editorToUse),
+      announcer ([] (const juce::String& text) {
+          juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+      })
+{
+    // Screen readers find the action elements as children of the editor's element.
+    editor.setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+
+    for (const auto& namedAction : screenReaderActions())
+    {
+        actionElements.push_back (std::make_unique<ActionElement> (*this, namedAction));
+        editor.addAndMakeVisible (*actionElements.back());
+    }
+}
+
+EnvelopeKeyboard::~EnvelopeKeyboard()
+{
+    for (auto& element : actionElements)
+        editor.removeChildComponent (element.get());
+}
+
+int EnvelopeKeyboard::getSelectedPoint() const noexcept
+{
+    return juce::jlimit (0, editor.getShape().getNumPoints() - 1, selected);
+}
+
+void EnvelopeKeyboard::selectPoint (int index)
+{
+    const auto before = getSelectedPoint();
+    selected = juce::jlimit (0, editor.getShape().getNumPoints() - 1, index);
+
+    if (selected != before && selectionShown)
+        editor.repaint();
+}
+
+void EnvelopeKeyboard::setSelectionShown (bool shown)
+{
+    if (shown == selectionShown)
+        return;
+
+    selectionShown = shown;
+    editor.repaint();
+}
+
+bool EnvelopeKeyboard::perform (Action action)
+{
+    const auto before = getSelectedPoint();
+    auto edit = apply (action, editor.getShape(), before);
+    const auto shapeChanged = edit.shape != editor.getShape();
+    selected = edit.selected;
+
+    if (shapeChanged)
+        editor.applyEdit (edit.shape);
+
+    if (! shapeChanged && selected == before)
+        return false;
+
+    editor.repaint();
+
+    if (auto* handler = editor.getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+
+    announce (EnvelopeAccessibility::describeSelection (editor));
+    return true;
+}
+
+void EnvelopeKeyboard::shapeLoaded()
+{
+    const auto firstLoad = loadedLane < 0;
+
+    if (editor.getLane() != loadedLane)
+        selected = 0;
+
+    loadedLane = editor.getLane();
+    selected = getSelectedPoint();
+
+    if (! firstLoad)
+        announce (EnvelopeAccessibility::describeShape (editor));
+}
+
+void EnvelopeKeyboard::announce (const juce::String& text)
+{
+    if (announcer != nullptr)
+        announcer (text);
+}
+
+bool EnvelopeKeyboard::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto action = actionForKey (key);
+
+    if (! action.has_value())
+        return false;
+
+    setSelectionShown (true);
+    perform (*action);
+    return true;
+}
