@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "AudioTrace.h"
 #include "LaneState.h"
 #include "MixGlide.h"
 #include "ParameterSnapshot.h"
@@ -88,4 +89,5 @@ public:
     std::array<ShapeTable, numLanes> tables;    // indexed by EnvelopeLane; every entry 1.0 initially
     std::array<LaneState, numLanes> lanes;
     std::array<SweepFilter, numFilters> filters; // 0 = Low Pass, 1 = High Pass
+    AudioTrace trace;           // input and output peaks over the cycle, for the editor
 };
