@@ -259,6 +259,8 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty (shapePropertyName (lane), juce::String (toText (shape)), nullptr);
     }
 
+    state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -295,6 +297,9 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
         shapeVersion.fetch_add (1);
     }
+
+    setAudioTraceShown (tree.hasProperty (audioTracePropertyName) ? (bool) tree.getProperty (audioTracePropertyName)
+                                                                     : true);
 
     valueTreeState.replaceState (tree);
 }

@@ -61,6 +61,13 @@ public:
     // Incremented after every replacement of a shape; the editor polls it.
     std::atomic<int> shapeVersion { 0 };
 
+    // Whether the envelope editor draws the track's audio under the curve. The
+    // audio is recorded only while it is shown. Kept with the instance in the
+    // saved state; a state without the setting shows it.
+    bool isAudioTraceShown() const noexcept { return engine.trace.isRecording(); }
+    void setAudioTraceShown (bool shown) noexcept { engine.trace.setRecording (shown); }
+    static constexpr const char* audioTracePropertyName = "showAudio";
+
     // The undo history of the shapes edited in the window. It outlives the
     // window and is cleared when a state is restored.
     ShapeHistory& getShapeHistory() noexcept { return shapeHistory; }
