@@ -108,7 +108,9 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 // The audio thread runs flat out while, on the message thread, the user drags
 // envelope points every few milliseconds in all three lanes, undoes and redoes
 // the drags, copies and pastes shapes, turns Dry/Wet, and the host saves and
-// restores the whole state; the editor's timers run too. Under ThreadSanitizer this is also the data-race test.
+// restores the whole state, the audio under the curve is drawn, hidden and
+// shown again; the editor's timers run too. Under ThreadSanitizer this is
+// also the data-race test.
 TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
 {
     SorvelAudioProcessor p;
@@ -164,7 +166,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
                                  &envelope, &envelope, now, down, now, 1, at != down);
     };
 
-    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0;
+    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0, audioPictures = 0;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -204,6 +206,15 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
         editor.selectLane ((gestures + 1) % 3);
         pastes += commands.perform (Command::paste) ? 1 : 0;
         undoSteps += commands.perform (Command::undo) ? 1 : 0;
+
+        // The envelope editor drawn with the audio recorded so far (read bin
+        // by bin while the audio thread writes them); every fourth gesture
+        // hides the audio, the next shows it again.
+        if (p.isAudioTraceShown())
+            audioPictures += pixels::render (envelope).isValid() ? 1 : 0;
+        editor.getAudioSwitch().flip();
+        if (gestures % 4 != 0)
+            editor.getAudioSwitch().flip();
         pixels::pump (2);
     }
 
@@ -214,6 +225,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
     EXPECT_GT (restores, 5);
     EXPECT_GT (undoSteps, 20);
     EXPECT_GT (pastes, 5);
+    EXPECT_GT (audioPictures, 5);
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
 }
