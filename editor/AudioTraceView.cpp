@@ -6,69 +6,49 @@ namespace
 {
 constexpr int numBins = AudioTrace::numBins;
 
-// One layer: a closed outline along the tops of the columns from left to
-// right and back along their mirrored bottoms; columns of equal height are
-// merged into one step.
-juce::Path layerPath (const float* levels, int firstColumn, int numColumns, float left, float middle, float halfHeight)
+// Fills rectangles of whole pixels, merging neighbouring columns that cover
+// the same rows into one rectangle. Whole-pixel rectangles are filled span
+// by span, far quicker than a path of the same outline.
+class ColumnRuns
 {
-    juce::Path path;
+public:
+    explicit ColumnRuns (juce::Graphics& graphics) : g (graphics) {}
+    ~ColumnRuns() { flush(); }
 
-    // One closed outline per run of columns with something to show, so a
-    // silent stretch adds nothing to fill.
-    int column = 0;
-
-    while (column < numColumns)
+    void add (int x, int top, int bottom)
     {
-        if (levels[column] <= 0.0f)
+        if (bottom <= top)
+            return;
+
+        if (x == right && top == runTop && bottom == runBottom)
         {
-            ++column;
-            continue;
+            ++right;
+            return;
         }
 
-        const int runStart = column;
-
-        while (column < numColumns && levels[column] > 0.0f)
-            ++column;
-
-        const int runEnd = column;
-        const auto x = [&] (int c) { return left + (float) (firstColumn + c); };
-
-        path.startNewSubPath (x (runStart), middle);
-
-        for (int c = runStart; c < runEnd;)
-        {
-            const auto level = levels[c];
-            int next = c + 1;
-
-            while (next < runEnd && levels[next] == level)
-                ++next;
-
-            const auto y = middle - halfHeight * level;
-            path.lineTo (x (c), y);
-            path.lineTo (x (next), y);
-            c = next;
-        }
-
-        path.lineTo (x (runEnd), middle);
-
-        for (int c = runEnd; c > runStart;)
-        {
-            const auto level = levels[c - 1];
-            int previous = c - 1;
-
-            while (previous > runStart && levels[previous - 1] == level)
-                --previous;
-
-            const auto y = middle + halfHeight * level;
-            path.lineTo (x (c), y);
-            path.lineTo (x (previous), y);
-            c = previous;
-        }
-
-        path.closeSubPath();
+        flush();
+        left = x;
+        right = x + 1;
+        runTop = top;
+        runBottom = bottom;
     }
 
-    return path;
+private:
+    void flush()
+    {
+        if (right > left)
+            g.fillRect (left, runTop, right - left, runBottom - runTop);
+        left = right = 0;
+    }
+
+    juce::Graphics& g;
+    int left = 0, right = 0, runTop = 0, runBottom = 0;
+};
+
+// `colour` at `alpha` laid on `under`, as an opaque colour.
+juce::Colour over (juce::Colour under, juce::Colour colour, float alpha)
+{
+    return under.interpolatedWith (colour, alpha);
 }
 } // namespace
 
@@ -162,12 +142,54 @@ void AudioTraceView::paint (juce::Graphics& g, juce::Rectangle<float> area, juce
         outputLevels[c] = levelOf (output);
     }
 
-    const auto middle = area.getCentreY();
+    // Whole pixel rows about the middle line, so the layers meet without
+    // anti-aliased seams: where both show, one rectangle in their layered
+    // colour; above and below it, the louder layer's own colour.
+    const auto middle = (int) std::lround (area.getCentreY());
     const auto halfHeight = area.getHeight() * 0.5f;
+    const auto left = (int) area.getX() + firstColumn;
+    int inputRows[maxColumns];
+    int outputRows[maxColumns];
 
-    g.setColour (juce::Colour (inputArgb).withAlpha (inputAlpha));
-    g.fillPath (layerPath (inputLevels, firstColumn, numColumns, area.getX(), middle, halfHeight));
+    for (int c = 0; c < numColumns; ++c)
+    {
+        inputRows[c] = (int) std::lround (halfHeight * inputLevels[c]);
+        outputRows[c] = (int) std::lround (halfHeight * outputLevels[c]);
+    }
 
-    g.setColour (laneColour.withAlpha (outputAlpha));
-    g.fillPath (layerPath (outputLevels, firstColumn, numColumns, area.getX(), middle, halfHeight));
+    // One layer's rows beyond the other's, above and below the middle.
+    const auto fillBeyond = [&] (const int* rows, const int* otherRows) {
+        ColumnRuns above (g), below (g);
+
+        for (int c = 0; c < numColumns; ++c)
+        {
+            const auto common = juce::jmin (rows[c], otherRows[c]);
+            above.add (left + c, middle - rows[c], middle - common);
+            below.add (left + c, middle + common, middle + rows[c]);
+        }
+    };
+
+    // The layers are laid on the panel's interior, whose colour runs from
+    // wellTop to wellBottom by a few steps only: filled opaque in the colours
+    // they give over its middle, whole-pixel rectangles are copied rather
+    // than blended, which keeps a full repaint of a busy picture cheap.
+    const auto panel = juce::Colour (SorvelPalette::wellTop).interpolatedWith (juce::Colour (SorvelPalette::wellBottom), 0.5f);
+    const auto inputOnPanel = over (panel, juce::Colour (inputArgb), inputAlpha);
+
+    g.setColour (inputOnPanel);
+    fillBeyond (inputRows, outputRows);
+
+    g.setColour (over (panel, laneColour, outputAlpha));
+    fillBeyond (outputRows, inputRows);
+
+    g.setColour (over (inputOnPanel, laneColour, outputAlpha));
+    {
+        ColumnRuns both (g);
+
+        for (int c = 0; c < numColumns; ++c)
+        {
+            const auto common = juce::jmin (inputRows[c], outputRows[c]);
+            both.add (left + c, middle - common, middle + common);
+        }
+    }
 }

@@ -12,8 +12,9 @@
 // middle line, on a decibel scale (0 dBFS fills the half height, -24 dBFS
 // half of it, -48 dBFS and below nothing). Two layers: the input in a dim
 // neutral tone, the output over it in the lane colour at low alpha, so what
-// the lanes take away shows as input without output. A silent trace draws
-// nothing. Message thread; reads the bins without a lock.
+// the lanes take away shows as input without output. Drawn in whole pixels
+// on the plot's dark panel, before the grid. A silent trace draws nothing.
+// Message thread; reads the bins without a lock.
 class AudioTraceView
 {
 public:

@@ -146,8 +146,44 @@ void BM_ReferenceChain_JuceStateVariableTPT (benchmark::State& state)
 
     reportRealTimeFactor (state);
 }
+
+// A new instance's settings and shapes, host playing, with the audio under
+// the curve recorded (shown, the default) and not recorded (hidden).
+void processBlockDefaults (benchmark::State& state, bool audioShown)
+{
+    SorvelAudioProcessor processor;
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+    processor.setAudioTraceShown (audioShown);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    juce::MidiBuffer midi;
+    double ppq = 0.0;
+
+    for (auto _ : state)
+    {
+        head.set (true, ppq, 120.0);
+        ppq += blockSize * 120.0 / (sampleRate * 60.0);
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealTimeFactor (state);
+}
+
+void BM_ProcessBlock_Defaults_AudioShown (benchmark::State& s) { processBlockDefaults (s, true); }
+void BM_ProcessBlock_Defaults_AudioHidden (benchmark::State& s) { processBlockDefaults (s, false); }
 } // namespace
 
+BENCHMARK (BM_ProcessBlock_Defaults_AudioShown);
+BENCHMARK (BM_ProcessBlock_Defaults_AudioHidden);
 BENCHMARK (BM_ProcessBlock_VolumeOnly);
 BENCHMARK (BM_ProcessBlock_VolumeOnly_NoteEveryBlock);
 BENCHMARK (BM_ProcessBlock_BothFilters24);
