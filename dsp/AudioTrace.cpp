@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 AudioTrace::AudioTrace() noexcept
 {
     for (auto& bin : inputPeaks)
@@ -53,9 +57,15 @@ bool AudioTrace::beginSegment (double cycleBeats, bool loop, bool hostPlaying, b
     }
 
     looping = loop;
-    rate = beatsPerSample;
 
-    const bool record = isRecording() && cycle > 0.0 && (loop ? hostPlaying : oneShotArmed);
+    if (cycle > 0.0 && beatsPerSample > 0.0)
+    {
+        cyclesPerBeat = 1.0 / cycle;
+        samplesPerCycle = cycle / beatsPerSample;
+        cyclesPerSample = beatsPerSample / cycle;
+    }
+
+    const bool record = isRecording() && cycle > 0.0 && beatsPerSample > 0.0 && (loop ? hostPlaying : oneShotArmed);
 
     // A pause leaves the bin it stopped in complete: recording starts anew.
     if (! record)
@@ -68,18 +78,53 @@ float AudioTrace::peakOf (const float* const* channels, int numChannels, int beg
 {
     float peak = 0.0f;
 
+#if defined(__SSE2__)
+    // Four samples a step in two running maxima across the channels. maxps
+    // keeps its second operand where the first is NaN, so a NaN sample is
+    // passed over, as below.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 a = _mm_setzero_ps();
+    __m128 b = _mm_setzero_ps();
+
     for (int k = 0; k < numChannels; ++k)
     {
         const float* const x = channels[k];
+        int j = begin;
 
-        for (int j = begin; j < end; ++j)
+        for (; j + 8 <= end; j += 8)
         {
-            const float a = std::abs (x[j]);
-            peak = a > peak ? a : peak; // a NaN sample is passed over
+            a = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + j), magnitude), a);
+            b = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + j + 4), magnitude), b);
+        }
+
+        if (j + 4 <= end)
+        {
+            a = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + j), magnitude), a);
+            j += 4;
+        }
+
+        for (; j < end; ++j)
+        {
+            const float m = std::abs (x[j]);
+            peak = m > peak ? m : peak;
         }
     }
 
+    a = _mm_max_ps (a, b);
+    a = _mm_max_ps (a, _mm_movehl_ps (a, a));
+    a = _mm_max_ss (a, _mm_shuffle_ps (a, a, 1));
+    const float lanes = _mm_cvtss_f32 (a);
+    return lanes > peak ? lanes : peak;
+#else
+    for (int k = 0; k < numChannels; ++k)
+        for (int j = begin; j < end; ++j)
+        {
+            const float m = std::abs (channels[k][j]);
+            peak = m > peak ? m : peak; // a NaN sample is passed over
+        }
+
     return peak;
+#endif
 }
 
 void AudioTrace::takeInput (double clockBeats, const float* const* channels, int numChannels, int start,
@@ -90,8 +135,8 @@ void AudioTrace::takeInput (double clockBeats, const float* const* channels, int
     if (length > maxChunk)
         length = maxChunk;
 
-    const double increment = rate / cycle; // cycles per sample
-    double first = clockBeats / cycle;
+    const double increment = cyclesPerSample;
+    double first = clockBeats * cyclesPerBeat;
 
     if (looping)
         first -= std::floor (first);
@@ -99,6 +144,7 @@ void AudioTrace::takeInput (double clockBeats, const float* const* channels, int
     // The clock's sum of per-segment steps may stop a hair short of the
     // cycle's end where the cycle is over: that is the end too.
     const double endOfCycle = looping ? 1.0 : 1.0 - 1.0e-9;
+    constexpr double binWidth = 1.0 / numBins;
     int i = 0;
 
     while (i < length)
@@ -123,7 +169,7 @@ void AudioTrace::takeInput (double clockBeats, const float* const* channels, int
         bin = bin < numBins ? bin : numBins - 1;
 
         // Samples until the position reaches the next bin.
-        const double toNext = ((double) (bin + 1) / (double) numBins - p) / increment;
+        const double toNext = ((double) (bin + 1) * binWidth - p) * samplesPerCycle;
         int end = length;
 
         if (toNext < (double) (length - i))

@@ -79,7 +79,9 @@ private:
 
     // Audio thread only.
     double cycle = 0.0;          // cycle length of the previous segment, quarter notes (0: none yet)
-    double rate = 0.0;           // beats per sample of the running segment
+    double cyclesPerBeat = 0.0;  // of the running segment
+    double cyclesPerSample = 0.0;
+    double samplesPerCycle = 0.0;
     bool looping = true;
     bool oneShotArmed = false;   // a trigger came since forget()
     int currentBin = -1;         // the bin the play position is in; -1 = entering the next one anew

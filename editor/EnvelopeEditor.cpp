@@ -53,12 +53,14 @@ EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
 {
     // Every pixel is painted, so nothing behind needs redrawing on a repaint.
     setOpaque (true);
+    processor.watchAudioTrace (true);
     startTimerHz (60);
 }
 
 EnvelopeEditor::~EnvelopeEditor()
 {
     stopTimer();
+    processor.watchAudioTrace (false);
 }
 
 void EnvelopeEditor::setLane (int newLane)

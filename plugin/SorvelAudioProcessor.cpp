@@ -62,6 +62,8 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpFreqValue = valueTreeState.getRawParameterValue (id::hpFreq);
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
+
+    updateAudioTraceRecording();
 }
 
 SorvelAudioProcessor::~SorvelAudioProcessor() = default;
@@ -241,6 +243,23 @@ void SorvelAudioProcessor::setShape (int lane, const EnvelopeShape& shape)
     }
 
     shapeVersion.fetch_add (1);
+}
+
+void SorvelAudioProcessor::setAudioTraceShown (bool shown) noexcept
+{
+    audioTraceShown = shown;
+    updateAudioTraceRecording();
+}
+
+void SorvelAudioProcessor::watchAudioTrace (bool starts) noexcept
+{
+    audioTraceWatchers = juce::jmax (0, audioTraceWatchers + (starts ? 1 : -1));
+    updateAudioTraceRecording();
+}
+
+void SorvelAudioProcessor::updateAudioTraceRecording() noexcept
+{
+    engine.trace.setRecording (audioTraceShown && audioTraceWatchers > 0);
 }
 
 const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept

@@ -147,14 +147,15 @@ void BM_ReferenceChain_JuceStateVariableTPT (benchmark::State& state)
     reportRealTimeFactor (state);
 }
 
-// A new instance's settings and shapes, host playing, with the audio under
-// the curve recorded (shown, the default) and not recorded (hidden).
-void processBlockDefaults (benchmark::State& state, bool audioShown)
+// A new instance's settings and shapes, host playing: with the window
+// closed (the audio under the curve is not recorded), and with the audio
+// recorded as while the window shows it.
+void processBlockDefaults (benchmark::State& state, bool audioRecorded)
 {
     SorvelAudioProcessor processor;
     FakePlayHead head;
     processor.setPlayHead (&head);
-    processor.setAudioTraceShown (audioShown);
+    processor.watchAudioTrace (audioRecorded);
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
@@ -178,12 +179,12 @@ void processBlockDefaults (benchmark::State& state, bool audioShown)
     reportRealTimeFactor (state);
 }
 
-void BM_ProcessBlock_Defaults_AudioShown (benchmark::State& s) { processBlockDefaults (s, true); }
-void BM_ProcessBlock_Defaults_AudioHidden (benchmark::State& s) { processBlockDefaults (s, false); }
+void BM_ProcessBlock_Defaults (benchmark::State& s) { processBlockDefaults (s, false); }
+void BM_ProcessBlock_Defaults_AudioRecorded (benchmark::State& s) { processBlockDefaults (s, true); }
 } // namespace
 
-BENCHMARK (BM_ProcessBlock_Defaults_AudioShown);
-BENCHMARK (BM_ProcessBlock_Defaults_AudioHidden);
+BENCHMARK (BM_ProcessBlock_Defaults);
+BENCHMARK (BM_ProcessBlock_Defaults_AudioRecorded);
 BENCHMARK (BM_ProcessBlock_VolumeOnly);
 BENCHMARK (BM_ProcessBlock_VolumeOnly_NoteEveryBlock);
 BENCHMARK (BM_ProcessBlock_BothFilters24);

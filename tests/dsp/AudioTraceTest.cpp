@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -256,4 +257,16 @@ TEST (AudioTrace, ShortCyclesSplitChunksAtTheBinEdges)
             previous = peak;
         }
     }
+}
+
+// NaN samples (a broken input upstream) are passed over: the bins keep the
+// peaks of the finite samples around them.
+TEST (AudioTrace, NaNSamplesArePassedOver)
+{
+    Rig rig;
+    rig.transport.isPlaying = rig.transport.hasPpq = true;
+    const auto burst = burstAt (burstStart);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    rig.run (cycleSamples, [&] (int i) { return i % 3 == 0 ? nan : burst (i); });
+    EXPECT_EQ (inputBins (rig.engine.trace), expectedBins (0.5f));
 }

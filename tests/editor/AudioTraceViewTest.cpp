@@ -31,6 +31,7 @@ void playKickAndHat (SorvelAudioProcessor& processor)
     processor.setPlayHead (&head);
     processor.setShape (0, makePresetShape (6));
     processor.prepareToPlay (sampleRate, 500);
+    EnvelopeEditor watching (processor);
 
     juce::AudioBuffer<float> buffer (2, 500);
     juce::MidiBuffer midi;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "FakePlayHead.h"
@@ -481,6 +482,7 @@ TEST (ProcessorAudioTrace, OneShotBurstLandsAtItsPositionFromTheNote)
     FakePlayHead head;
     p.setPlayHead (&head);
     setParameter (p, "loop", 0.0f);
+    p.watchAudioTrace (true); // as an open editor does
     p.prepareToPlay (rate, blockSize);
 
     constexpr int noteAt = 3 * blockSize + 200;
@@ -510,4 +512,26 @@ TEST (ProcessorAudioTrace, OneShotBurstLandsAtItsPositionFromTheNote)
         ASSERT_EQ (p.engine.trace.getInputPeak (bin), expected) << "bin " << bin;
         ASSERT_EQ (p.engine.trace.getOutputPeak (bin) > 0.0f, expected > 0.0f) << "bin " << bin;
     }
+}
+
+// The audio is recorded only while an editor that shows it is open.
+TEST (ProcessorAudioTrace, RecordsOnlyWhileShownInAnOpenEditor)
+{
+    SorvelAudioProcessor p;
+    EXPECT_FALSE (p.engine.trace.isRecording());
+
+    p.watchAudioTrace (true);
+    EXPECT_TRUE (p.engine.trace.isRecording());
+    p.setAudioTraceShown (false);
+    EXPECT_FALSE (p.engine.trace.isRecording());
+    p.setAudioTraceShown (true);
+    EXPECT_TRUE (p.engine.trace.isRecording());
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (p.createEditor());
+        p.watchAudioTrace (false);
+        EXPECT_TRUE (p.engine.trace.isRecording()) << "the window's envelope editor still watches";
+    }
+
+    EXPECT_FALSE (p.engine.trace.isRecording());
 }

@@ -364,7 +364,6 @@ TEST (State, AudioDisplaySettingIsKeptAndOlderStatesShowTheAudio)
         target.setAudioTraceShown (! shown);
         restore (target, block);
         EXPECT_EQ (target.isAudioTraceShown(), shown);
-        EXPECT_EQ (target.engine.trace.isRecording(), shown);
     }
 
     const auto corpus = juce::File (sorvel::test::sourceFolder()).getChildFile ("tests/fuzz/corpus/state");
