@@ -198,6 +198,7 @@ void AudioTrace::takeOutput (const float* const* channels, int numChannels, int 
             currentBin = span.bin;
             currentInput = 0.0f;
             currentOutput = 0.0f;
+            ++entries;
         }
 
         const float input = spanInput[(size_t) s];
@@ -206,6 +207,12 @@ void AudioTrace::takeOutput (const float* const* channels, int numChannels, int 
 
         inputPeaks[(size_t) span.bin].store (currentInput, std::memory_order_relaxed);
         outputPeaks[(size_t) span.bin].store (currentOutput, std::memory_order_relaxed);
+    }
+
+    if (numSpans > 0)
+    {
+        latestBin.store (currentBin, std::memory_order_relaxed);
+        binsEntered.store (entries, std::memory_order_relaxed);
     }
 
     numSpans = 0;

@@ -32,6 +32,12 @@ public:
     // the calls below), so a reader knows to draw it afresh.
     std::uint32_t getClearCount() const noexcept { return clearCount.load (std::memory_order_relaxed); }
 
+    // Where the recording has got to, so a reader can redraw only what
+    // changed: the bin written last (-1 before any), and how many times a bin
+    // was entered so far (wrapping round). Published per chunk.
+    int getLatestBin() const noexcept { return latestBin.load (std::memory_order_relaxed); }
+    std::uint32_t getBinsEntered() const noexcept { return binsEntered.load (std::memory_order_relaxed); }
+
     // Recording on or off, from any thread; while off the picture stays as it
     // is and the audio thread skips all work for it. On at construction.
     void setRecording (bool shouldRecord) noexcept { recording.store (shouldRecord, std::memory_order_relaxed); }
@@ -75,6 +81,8 @@ private:
     std::array<std::atomic<float>, numBins> inputPeaks;
     std::array<std::atomic<float>, numBins> outputPeaks;
     std::atomic<std::uint32_t> clearCount { 0 };
+    std::atomic<int> latestBin { -1 };
+    std::atomic<std::uint32_t> binsEntered { 0 };
     std::atomic<bool> recording { true };
 
     // Audio thread only.
@@ -85,6 +93,7 @@ private:
     bool looping = true;
     bool oneShotArmed = false;   // a trigger came since forget()
     int currentBin = -1;         // the bin the play position is in; -1 = entering the next one anew
+    std::uint32_t entries = 0;   // bins entered so far
     float currentInput = 0.0f;   // the current bin's peaks so far
     float currentOutput = 0.0f;
     std::array<Span, maxChunk> spans {};

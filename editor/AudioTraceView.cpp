@@ -72,35 +72,46 @@ bool AudioTraceView::hasAudio() const noexcept
     return false;
 }
 
-void AudioTraceView::repaintPassed (juce::Component& component, juce::Rectangle<float> area, float from, float to)
+void AudioTraceView::repaintChanges (juce::Component& component, juce::Rectangle<float> area)
 {
-    // A pixel to spare on each side for the outline's anti-aliasing.
-    const auto span = [&] (float a, float b) {
-        const auto left = (int) std::floor (area.getX() + area.getWidth() * a) - 1;
-        const auto right = (int) std::ceil (area.getX() + area.getWidth() * b) + 1;
+    const auto clears = trace.getClearCount();
+    const auto entries = trace.getBinsEntered();
+    const auto bin = trace.getLatestBin();
+
+    const auto cleared = clears != seenClears;
+    const auto entered = entries - seenEntries; // wraps round like the counter
+    const auto from = seenBin;
+
+    seenClears = clears;
+    seenEntries = entries;
+    seenBin = bin;
+
+    if (entered == 0 && ! cleared)
+        return;
+
+    if (cleared || from < 0 || bin < 0 || entered >= (std::uint32_t) numBins)
+    {
+        component.repaint (area.getSmallestIntegerContainer());
+        return;
+    }
+
+    // The bins from the one written last time on to the one written now
+    // (round the end if need be), a pixel to spare on each side.
+    const auto span = [&] (int first, int last) {
+        const auto left = (int) std::floor (area.getX() + area.getWidth() * (float) first / numBins) - 1;
+        const auto right = (int) std::ceil (area.getX() + area.getWidth() * (float) (last + 1) / numBins) + 1;
         component.repaint (left, 0, right - left, component.getHeight());
     };
 
-    if (to >= from)
+    if (bin >= from)
     {
-        span (from, to);
+        span (from, bin);
     }
     else
     {
-        span (from, 1.0f);
-        span (0.0f, to);
+        span (from, numBins - 1);
+        span (0, bin);
     }
-}
-
-bool AudioTraceView::takeClearing() noexcept
-{
-    const auto clears = trace.getClearCount();
-
-    if (clears == seenClears)
-        return false;
-
-    seenClears = clears;
-    return true;
 }
 
 void AudioTraceView::paint (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour laneColour) const

@@ -35,16 +35,14 @@ public:
     // graphics context's clip.
     void paint (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour laneColour) const;
 
-    // Repaints the columns of `area` the play position passed going from
-    // phase `from` to phase `to` (0..1; a step back wraps round the end),
-    // where the bins were refreshed.
-    static void repaintPassed (juce::Component& component, juce::Rectangle<float> area, float from, float to);
-
-    // True once after each clearing of the trace (a new cycle length): the
-    // whole picture is then due for a repaint.
-    bool takeClearing() noexcept;
+    // Repaints what the recording changed since the previous call: the
+    // columns of `area` over the bins entered since then, or the whole of it
+    // after a clearing or a full cycle. Called by the owner's timer.
+    void repaintChanges (juce::Component& component, juce::Rectangle<float> area);
 
 private:
     const AudioTrace& trace;
     std::uint32_t seenClears = 0;
+    std::uint32_t seenEntries = 0;
+    int seenBin = -1;
 };

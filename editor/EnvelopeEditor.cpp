@@ -327,9 +327,6 @@ void EnvelopeEditor::timerCallback()
         repaintAll = true;
     }
 
-    if (audioView.takeClearing() && drawnAudioShown)
-        repaintAll = true;
-
     const auto& laneState = processor.engine.lanes[(size_t) lane];
     const auto phase = laneState.displayPhase.load();
     const auto value = laneState.displayValue.load();
@@ -344,9 +341,6 @@ void EnvelopeEditor::timerCallback()
 
         if (isDrawablePhase (phase))
             repaint (playheadColumn (area.getX() + area.getWidth() * phase, getHeight()));
-
-        if (drawnAudioShown && isDrawablePhase (playheadPhase) && isDrawablePhase (phase))
-            AudioTraceView::repaintPassed (*this, area, playheadPhase, phase);
     }
 
     if (playheadMoved)
@@ -354,6 +348,9 @@ void EnvelopeEditor::timerCallback()
         playheadPhase = phase;
         playheadValue = value;
     }
+
+    if (drawnAudioShown)
+        audioView.repaintChanges (*this, plotArea());
 
     if (repaintAll)
         repaint();
