@@ -54,17 +54,14 @@ juce::Colour over (juce::Colour under, juce::Colour colour, float alpha)
 
 float AudioTraceView::levelOf (float peak) noexcept
 {
-    if (! (peak > 0.0f))
+    if (! (peak > quietest))
         return 0.0f;
 
-    const auto level = (20.0f * std::log10 (peak) - floorDb) / -floorDb;
-    return juce::jlimit (0.0f, 1.0f, level);
+    return juce::jmin (1.0f, std::sqrt (peak));
 }
 
 bool AudioTraceView::hasAudio() const noexcept
 {
-    const auto quietest = std::pow (10.0f, floorDb / 20.0f);
-
     for (int b = 0; b < numBins; ++b)
         if (trace.getInputPeak (b) > quietest || trace.getOutputPeak (b) > quietest)
             return true;

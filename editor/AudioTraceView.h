@@ -9,8 +9,9 @@
 
 // Draws the recorded audio of the cycle behind the envelope: per pixel
 // column the peak level of the bins the column covers, symmetric about the
-// middle line, on a decibel scale (0 dBFS fills the half height, -24 dBFS
-// half of it, -48 dBFS and below nothing). Two layers: the input in a dim
+// middle line, as the square root of the peak (0 dBFS fills the half height,
+// -12 dBFS half of it, -24 dBFS a quarter; below -60 dBFS nothing), so a
+// quiet hi-hat shows and a kick still stands out. Two layers: the input in a dim
 // neutral tone, the output over it in the lane colour at low alpha, so what
 // the lanes take away shows as input without output. Drawn in whole pixels
 // on the plot's dark panel, before the grid. A silent trace draws nothing.
@@ -18,10 +19,10 @@
 class AudioTraceView
 {
 public:
-    static constexpr float floorDb = -48.0f;
+    static constexpr float quietest = 0.001f; // -60 dBFS
     static constexpr juce::uint32 inputArgb = SorvelPalette::shapeIdle;
-    static constexpr float inputAlpha = 0.22f;
-    static constexpr float outputAlpha = 0.34f;
+    static constexpr float inputAlpha = 0.18f;
+    static constexpr float outputAlpha = 0.3f;
 
     explicit AudioTraceView (const AudioTrace& traceToShow) noexcept : trace (traceToShow) {}
 

@@ -100,13 +100,13 @@ TEST (AudioTraceView, ShowsThePeaksOnALevelScaleWithTheOutputsCut)
 
     const auto kick = columnAt (0.135), hat = columnAt (0.635), silent = columnAt (0.348);
 
-    // 0 dBFS would fill the half height (206 px) and -24 dBFS half of it,
-    // both symmetric about the middle line; silence shows nothing.
+    // 0 dBFS would fill the half height (206 px) and -24 dBFS a quarter of
+    // it, both symmetric about the middle line; silence shows nothing.
     const auto kickRows = differingRows (withAudio, hidden, kick);
     const auto hatRows = differingRows (withAudio, hidden, hat);
-    EXPECT_NEAR (kickRows.getLength(), 2 * 206 * 0.981, 4.0); // 0.9 = -0.92 dBFS
+    EXPECT_NEAR (kickRows.getLength(), 2 * 206 * 0.949, 4.0); // the root of 0.9
     EXPECT_NEAR (kickRows.getStart() + kickRows.getEnd(), 2 * middleY, 3);
-    EXPECT_NEAR (hatRows.getLength(), 2 * 206 * 0.5, 4.0);
+    EXPECT_NEAR (hatRows.getLength(), 2 * 206 * 0.251, 4.0);
     EXPECT_NEAR (hatRows.getStart() + hatRows.getEnd(), 2 * middleY, 3);
     EXPECT_TRUE (differingRows (withAudio, hidden, silent).isEmpty());
 
