@@ -247,7 +247,7 @@ void SorvelAudioProcessor::setShape (int lane, const EnvelopeShape& shape)
 
 void SorvelAudioProcessor::setAudioTraceShown (bool shown) noexcept
 {
-    audioTraceShown = shown;
+    audioTraceShown.store (shown);
     updateAudioTraceRecording();
 }
 
@@ -259,7 +259,7 @@ void SorvelAudioProcessor::watchAudioTrace (bool starts) noexcept
 
 void SorvelAudioProcessor::updateAudioTraceRecording() noexcept
 {
-    engine.trace.setRecording (audioTraceShown && audioTraceWatchers > 0);
+    engine.trace.setRecording (audioTraceShown.load() && audioTraceWatchers > 0);
 }
 
 const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept

@@ -63,8 +63,8 @@ public:
 
     // Whether the envelope editor draws the track's audio under the curve.
     // Kept with the instance in the saved state; a state without the setting
-    // shows it. Message thread.
-    bool isAudioTraceShown() const noexcept { return audioTraceShown; }
+    // shows it. Any thread.
+    bool isAudioTraceShown() const noexcept { return audioTraceShown.load(); }
     void setAudioTraceShown (bool shown) noexcept;
     static constexpr const char* audioTracePropertyName = "showAudio";
 
@@ -103,8 +103,8 @@ private:
     double lastBpm = 120.0;
 
     void updateAudioTraceRecording() noexcept;
-    bool audioTraceShown = true;
-    int audioTraceWatchers = 0;
+    std::atomic<bool> audioTraceShown { true };
+    int audioTraceWatchers = 0; // message thread
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 
