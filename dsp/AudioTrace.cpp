@@ -58,20 +58,19 @@ bool AudioTrace::beginSegment (double cycleBeats, bool loop, bool hostPlaying, b
 
     looping = loop;
 
-    if (cycle > 0.0 && beatsPerSample > 0.0)
-    {
-        cyclesPerBeat = 1.0 / cycle;
-        samplesPerCycle = cycle / beatsPerSample;
-        cyclesPerSample = beatsPerSample / cycle;
-    }
-
     const bool record = isRecording() && cycle > 0.0 && beatsPerSample > 0.0 && (loop ? hostPlaying : oneShotArmed);
 
-    // A pause leaves the bin it stopped in complete: recording starts anew.
     if (! record)
+    {
+        // A pause leaves the bin it stopped in complete: recording starts anew.
         currentBin = -1;
+        return false;
+    }
 
-    return record;
+    cyclesPerBeat = 1.0 / cycle;
+    samplesPerCycle = cycle / beatsPerSample;
+    cyclesPerSample = beatsPerSample / cycle;
+    return true;
 }
 
 float AudioTrace::peakOf (const float* const* channels, int numChannels, int begin, int end) noexcept
