@@ -28,8 +28,8 @@ public:
     float getInputPeak (int bin) const noexcept;
     float getOutputPeak (int bin) const noexcept;
 
-    // Moves on every clearing of the picture (a new cycle length, or one of
-    // the calls below), so a reader knows to draw it afresh.
+    // Moves on every clearing of the picture (a new cycle length, or
+    // clear()), so a reader knows to draw it afresh.
     std::uint32_t getClearCount() const noexcept { return clearCount.load (std::memory_order_relaxed); }
 
     // Where the recording has got to, so a reader can redraw only what
