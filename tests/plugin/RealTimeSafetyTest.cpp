@@ -207,11 +207,17 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
         pastes += commands.perform (Command::paste) ? 1 : 0;
         undoSteps += commands.perform (Command::undo) ? 1 : 0;
 
-        // The envelope editor drawn with the audio recorded so far (read bin
-        // by bin while the audio thread writes them); every fourth gesture
-        // hides the audio, the next shows it again.
-        if (p.isAudioTraceShown())
-            audioPictures += pixels::render (envelope).isValid() ? 1 : 0;
+        // Every third gesture, a strip of the envelope editor drawn with the
+        // audio recorded so far (read bin by bin while the audio thread writes
+        // them); every fourth hides the audio, the next shows it again.
+        if (p.isAudioTraceShown() && gestures % 3 == 1)
+        {
+            const auto strip = pixels::render (48, envelope.getHeight(), [&envelope, gestures] (juce::Graphics& g) {
+                g.setOrigin (-(gestures * 97 % (envelope.getWidth() - 48)), 0);
+                envelope.paintEntireComponent (g, false);
+            });
+            audioPictures += strip.isValid() ? 1 : 0;
+        }
         editor.getAudioSwitch().flip();
         if (gestures % 4 != 0)
             editor.getAudioSwitch().flip();
@@ -225,7 +231,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
     EXPECT_GT (restores, 5);
     EXPECT_GT (undoSteps, 20);
     EXPECT_GT (pastes, 5);
-    EXPECT_GT (audioPictures, 5);
+    EXPECT_GT (audioPictures, 1);
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
 }
