@@ -96,7 +96,7 @@ TEST (AudioTraceView, ShowsThePeaksOnALevelScaleWithTheOutputsCut)
 
     SorvelAudioProcessor fresh;
     fresh.setShape (0, makePresetShape (6));
-    EXPECT_EQ (pixels::differingPixels (hidden, paintVolumeLane (fresh)), 0) << "hidden, the Parts' drawing alone";
+    EXPECT_EQ (pixels::differingPixels (hidden, paintVolumeLane (fresh)), 0) << "hidden, nothing of the audio is drawn";
 
     const auto kick = columnAt (0.135), hat = columnAt (0.635), silent = columnAt (0.348);
 
