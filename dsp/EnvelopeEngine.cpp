@@ -120,6 +120,7 @@ void EnvelopeEngine::prepare (double rate) noexcept
     anchorPpq = 0.0;
     clock.prepare (sampleRate);
     retriggerPending = false;
+    trace.forget();
 
     for (auto& lane : lanes)
         lane.reset();
@@ -208,6 +209,7 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     target = target < 1.0f ? target : 1.0f;
     mixGlide.setTarget (target);
     const bool mixing = mixGlide.isMixing();
+    const bool tracing = trace.beginSegment (parameters.cycleBeats, parameters.loop, transport.isPlaying, trig, rate);
 
     const double cycle = effectiveCycle (parameters.cycleBeats);
     const bool anyLaneOn = parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2];
@@ -234,6 +236,9 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
             mixGlide.next (wetAmount, len);
         }
 
+        if (tracing)
+            trace.takeInput (chunkPhase, channels, c, start, len);
+
         applySweepFilter (0, parameters.laneOn[1], parameters, laneValues[1], channels, c, start, len);
         applySweepFilter (1, parameters.laneOn[2], parameters, laneValues[2], channels, c, start, len);
 
@@ -253,6 +258,9 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
                     x[j] = (x[j] - d[j]) * wetAmount[j] + d[j];
             }
         }
+
+        if (tracing)
+            trace.takeOutput (channels, c, start);
     }
 
     phase = phase + (double) n * rate;

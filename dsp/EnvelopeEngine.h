@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "AudioTrace.h"
 #include "ChunkKernels.h"
 #include "LaneState.h"
 #include "MixGlide.h"
@@ -102,6 +103,7 @@ public:
     std::array<ShapeTable, numLanes> tables;    // indexed by EnvelopeLane; every entry 1.0 initially
     std::array<LaneState, numLanes> lanes;
     std::array<SweepFilter, numFilters> filters; // 0 = Low Pass, 1 = High Pass
+    AudioTrace trace;           // input and output peaks over the cycle, for the editor
 
     // The vector kernels for this CPU, chosen when the engine is constructed.
     const ChunkKernels* kernels = &ChunkKernels::forThisMachine();

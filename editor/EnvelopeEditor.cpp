@@ -49,12 +49,14 @@ juce::Rectangle<int> playheadColumn (float x, int height) noexcept
 
 EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
     : processor (processorToUse),
-      shape (makeDefaultShape())
+      shape (makeDefaultShape()),
+      audioView (processorToUse.engine.trace)
 {
     // Every pixel is painted, so nothing behind needs redrawing on a repaint.
     setOpaque (true);
     setWantsKeyboardFocus (true);
     addKeyListener (&keyboard);
+    processor.watchAudioTrace (true);
     startTimerHz (60);
 }
 
@@ -62,6 +64,7 @@ EnvelopeEditor::~EnvelopeEditor()
 {
     removeKeyListener (&keyboard);
     stopTimer();
+    processor.watchAudioTrace (false);
 }
 
 void EnvelopeEditor::setLane (int newLane)
@@ -337,6 +340,12 @@ void EnvelopeEditor::timerCallback()
         repaintAll = true;
     }
 
+    if (const auto shown = processor.isAudioTraceShown(); shown != drawnAudioShown)
+    {
+        drawnAudioShown = shown;
+        repaintAll = true;
+    }
+
     const auto& laneState = processor.engine.lanes[(size_t) lane];
     const auto phase = laneState.displayPhase.load();
     const auto value = laneState.displayValue.load();
@@ -358,6 +367,9 @@ void EnvelopeEditor::timerCallback()
         playheadPhase = phase;
         playheadValue = value;
     }
+
+    if (drawnAudioShown)
+        audioView.repaintChanges (*this, plotArea());
 
     if (repaintAll)
         repaint();
@@ -394,7 +406,7 @@ juce::Path EnvelopeEditor::createCurvePath (juce::Rectangle<float> area) const
     return path;
 }
 
-void EnvelopeEditor::paintBackdrop (juce::Graphics& g) const
+void EnvelopeEditor::paintBackdrop (juce::Graphics& g, bool withGrid) const
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto area = plotArea();
@@ -406,6 +418,18 @@ void EnvelopeEditor::paintBackdrop (juce::Graphics& g) const
     g.fillAll (juce::Colour (backgroundArgb));
     drawInsetWell (g, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     drawPanel (g, { left - 1.0f, top - 1.0f, juce::jmax (0.0f, width + 2.0f), juce::jmax (0.0f, height + 2.0f) }, 0.0f);
+
+    if (withGrid)
+        paintGrid (g);
+}
+
+void EnvelopeEditor::paintGrid (juce::Graphics& g) const
+{
+    const auto area = plotArea();
+    const auto left = area.getX();
+    const auto top = area.getY();
+    const auto width = area.getWidth();
+    const auto height = area.getHeight();
 
     // Grid: sixteen columns with every fourth line in full strength, four rows
     // with the outer lines in full strength.
@@ -427,8 +451,11 @@ void EnvelopeEditor::paintBackdrop (juce::Graphics& g) const
 // Background, edges, panel and grid depend only on the size: they are drawn
 // once into an image at the screen's pixel density and copied from there,
 // which keeps full repaints of a large window cheap while dragging.
-void EnvelopeEditor::drawBackdrop (juce::Graphics& g)
+void EnvelopeEditor::drawBackdrop (juce::Graphics& g, bool withGrid)
 {
+    auto& image = withGrid ? backdrop : backdropWithoutGrid;
+    auto& imageScale = withGrid ? backdropScale : backdropWithoutGridScale;
+
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto pixelWidth = juce::roundToInt ((float) getWidth() * scale);
     const auto pixelHeight = juce::roundToInt ((float) getHeight() * scale);
@@ -436,14 +463,14 @@ void EnvelopeEditor::drawBackdrop (juce::Graphics& g)
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
 
-    if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight || backdropScale != scale)
+    if (image.getWidth() != pixelWidth || image.getHeight() != pixelHeight || imageScale != scale)
     {
-        backdrop = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false);
-        backdropScale = scale;
-        juce::Graphics cacheGraphics (backdrop);
+        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false);
+        imageScale = scale;
+        juce::Graphics cacheGraphics (image);
         cacheGraphics.addTransform (juce::AffineTransform::scale ((float) pixelWidth / (float) getWidth(),
                                                                   (float) pixelHeight / (float) getHeight()));
-        paintBackdrop (cacheGraphics);
+        paintBackdrop (cacheGraphics, withGrid);
     }
 
     // At a fractional density the copy is resampled and its edges may not
@@ -451,7 +478,7 @@ void EnvelopeEditor::drawBackdrop (juce::Graphics& g)
     if (scale != 1.0f)
         g.fillAll (juce::Colour (backgroundArgb));
 
-    g.drawImage (backdrop, getLocalBounds().toFloat());
+    g.drawImage (image, getLocalBounds().toFloat());
 }
 
 void EnvelopeEditor::paint (juce::Graphics& g)
@@ -464,7 +491,17 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     const auto colour = getLaneColour();
     const auto laneOn = isLaneOn();
 
-    drawBackdrop (g);
+    // The audio goes between the panel and the grid.
+    if (processor.isAudioTraceShown() && audioView.hasAudio())
+    {
+        drawBackdrop (g, false);
+        audioView.paint (g, area, colour);
+        paintGrid (g);
+    }
+    else
+    {
+        drawBackdrop (g, true);
+    }
 
     const auto curve = createCurvePath (area);
 

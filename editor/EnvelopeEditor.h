@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "AudioTraceView.h"
 #include "EnvelopeKeyboard.h"
 #include "EnvelopeShape.h"
 #include "SorvelPalette.h"
@@ -123,8 +124,9 @@ public:
 private:
     void commitShape();
     juce::Path createCurvePath (juce::Rectangle<float> area) const;
-    void paintBackdrop (juce::Graphics& g) const;
-    void drawBackdrop (juce::Graphics& g);
+    void paintBackdrop (juce::Graphics& g, bool withGrid) const;
+    void paintGrid (juce::Graphics& g) const;
+    void drawBackdrop (juce::Graphics& g, bool withGrid);
 
     SorvelAudioProcessor& processor;
     int lane = 0;
@@ -142,6 +144,11 @@ private:
 
     juce::Image backdrop; // background, edges, panel and grid at the current size
     float backdropScale = 0.0f;
+    juce::Image backdropWithoutGrid; // the same without the grid, for drawing the audio between
+    float backdropWithoutGridScale = 0.0f;
+
+    AudioTraceView audioView; // the track's audio under the curve
+    bool drawnAudioShown = false;
 
     EnvelopeKeyboard keyboard { *this };
 

@@ -19,7 +19,7 @@ void addItem (juce::PopupMenu& menu, ShapeCommands& commands, Command command, c
 }
 } // namespace
 
-juce::PopupMenu create (ShapeCommands& commands)
+juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch)
 {
     juce::PopupMenu menu;
     addItem (menu, commands, Command::undo, "Undo");
@@ -34,17 +34,36 @@ juce::PopupMenu create (ShapeCommands& commands)
     addItem (menu, commands, Command::shiftRight, "Shift right");
     menu.addSeparator();
     addItem (menu, commands, Command::reset, "Reset");
+
+    if (viewSwitch != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem (viewSwitchId, viewSwitch->text, true, viewSwitch->on);
+    }
+
     return menu;
 }
 
-void show (ShapeCommands& commands, juce::Component& window)
+void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch)
 {
     const juce::Component::SafePointer<juce::Component> safeWindow (&window);
+    auto flip = viewSwitch.has_value() ? viewSwitch->flip : nullptr;
 
-    create (commands).showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
-                                     [&commands, safeWindow] (int chosen) {
-                                         if (chosen > 0 && safeWindow != nullptr)
-                                             commands.perform ((Command) chosen);
-                                     });
+    create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr)
+        .showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
+                        [&commands, safeWindow, flip] (int chosen) {
+                            if (chosen <= 0 || safeWindow == nullptr)
+                                return;
+
+                            if (chosen == viewSwitchId)
+                            {
+                                if (flip != nullptr)
+                                    flip();
+                            }
+                            else
+                            {
+                                commands.perform ((Command) chosen);
+                            }
+                        });
 }
 } // namespace ShapeToolsMenu

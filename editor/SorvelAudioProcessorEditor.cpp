@@ -160,7 +160,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     }
 
     addChildComponent (notice);
-    envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this); };
+    envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch()); };
 
     // The editing keys work once the window has the keyboard focus, which a
     // click anywhere in it gives; keys it does not use go on to the host.
@@ -183,6 +183,13 @@ SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
     access.reset();
     removeKeyListener (&shapeCommands);
     setLookAndFeel (nullptr);
+}
+
+ShapeToolsMenu::ViewSwitch SorvelAudioProcessorEditor::getAudioSwitch()
+{
+    auto& processor = audioProcessor;
+    return { "Show audio", processor.isAudioTraceShown(),
+             [&processor] { processor.setAudioTraceShown (! processor.isAudioTraceShown()); } };
 }
 
 void SorvelAudioProcessorEditor::applyPreset (const EnvelopeShape& preset)

@@ -15,6 +15,7 @@
 #include "LaneTab.h"
 #include "ShapeButton.h"
 #include "ShapeCommands.h"
+#include "ShapeToolsMenu.h"
 #include "SorvelLookAndFeel.h"
 #include "WindowAccess.h"
 
@@ -65,6 +66,9 @@ public:
     const juce::OwnedArray<ShapeButton>& getPresetButtons() const noexcept { return presetButtons; }
     AboutPanel& getAboutPanel() noexcept { return aboutPanel; }
     ShapeCommands& getShapeCommands() noexcept { return shapeCommands; }
+
+    // The context menu's switch that shows or hides the audio under the curve.
+    ShapeToolsMenu::ViewSwitch getAudioSwitch();
     FadingNotice& getNotice() noexcept { return notice; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     WindowAccess& getAccess() noexcept { return *access; }

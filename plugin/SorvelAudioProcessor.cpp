@@ -62,6 +62,8 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpFreqValue = valueTreeState.getRawParameterValue (id::hpFreq);
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
+
+    updateAudioTraceRecording();
 }
 
 SorvelAudioProcessor::~SorvelAudioProcessor() = default;
@@ -243,6 +245,23 @@ void SorvelAudioProcessor::setShape (int lane, const EnvelopeShape& shape)
     shapeVersion.fetch_add (1);
 }
 
+void SorvelAudioProcessor::setAudioTraceShown (bool shown) noexcept
+{
+    audioTraceShown.store (shown);
+    updateAudioTraceRecording();
+}
+
+void SorvelAudioProcessor::watchAudioTrace (bool starts) noexcept
+{
+    audioTraceWatchers = juce::jmax (0, audioTraceWatchers + (starts ? 1 : -1));
+    updateAudioTraceRecording();
+}
+
+void SorvelAudioProcessor::updateAudioTraceRecording() noexcept
+{
+    engine.trace.setRecording (audioTraceShown.load() && audioTraceWatchers > 0);
+}
+
 const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept
 {
     static const char* names[] = { "envVolume", "envLowPass", "envHighPass" };
@@ -258,6 +277,8 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         const auto shape = getShape (lane);
         state.setProperty (shapePropertyName (lane), juce::String (toText (shape)), nullptr);
     }
+
+    state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -295,6 +316,9 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
         shapeVersion.fetch_add (1);
     }
+
+    setAudioTraceShown (tree.hasProperty (audioTracePropertyName) ? (bool) tree.getProperty (audioTracePropertyName)
+                                                                     : true);
 
     valueTreeState.replaceState (tree);
 }

@@ -61,6 +61,19 @@ public:
     // Incremented after every replacement of a shape; the editor polls it.
     std::atomic<int> shapeVersion { 0 };
 
+    // Whether the envelope editor draws the track's audio under the curve.
+    // Kept with the instance in the saved state; a state without the setting
+    // shows it. Any thread.
+    bool isAudioTraceShown() const noexcept { return audioTraceShown.load(); }
+    void setAudioTraceShown (bool shown) noexcept;
+    static constexpr const char* audioTracePropertyName = "showAudio";
+
+    // An envelope editor that draws the audio watches it while it exists
+    // (true on creation, false on destruction). The audio thread records the
+    // audio only while it is shown and watched, so with the window closed
+    // the recording costs nothing. Message thread.
+    void watchAudioTrace (bool starts) noexcept;
+
     // The undo history of the shapes edited in the window. It outlives the
     // window and is cleared when a state is restored.
     ShapeHistory& getShapeHistory() noexcept { return shapeHistory; }
@@ -88,6 +101,10 @@ private:
 
     bool lastRetrigger = false;
     double lastBpm = 120.0;
+
+    void updateAudioTraceRecording() noexcept;
+    std::atomic<bool> audioTraceShown { true };
+    int audioTraceWatchers = 0; // message thread
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 

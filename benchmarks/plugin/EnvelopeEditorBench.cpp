@@ -1,11 +1,14 @@
 // The envelope editor at the window's largest size (1628 x 936): one drag
 // step (edit, hand-over to the processor, re-sampling of the 4097-entry table)
-// and one full repaint, plus the narrow repaint a moving playhead causes.
+// and one full repaint, plus the narrow repaint a moving playhead causes;
+// both repaints also with a cycle of recorded audio under the curve.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "EnvelopeEditor.h"
+#include "FakePlayHead.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
 
@@ -86,9 +89,41 @@ void EnvelopeEditorDragCurveStep (benchmark::State& state)
     benchmark::DoNotOptimize (rig.processor.engine.tables[0].get (2048));
 }
 
-void EnvelopeEditorRepaint (benchmark::State& state, bool busy, bool playheadColumnOnly)
+// One cycle of noise whose level falls and rises over the cycle, played
+// through the processor with the host running: every bin holds audio.
+void recordACycle (SorvelAudioProcessor& processor)
+{
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    for (int start = 0; start < 24000; start += 480)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 480; ++i)
+                buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::abs (std::cos ((float) (start + i) * 0.0003f)));
+
+        head.set (true, start / 24000.0, 120.0);
+        processor.processBlock (buffer, midi);
+    }
+
+    processor.setPlayHead (nullptr);
+}
+
+void EnvelopeEditorRepaint (benchmark::State& state, bool busy, bool playheadColumnOnly, bool withAudio = false)
 {
     Rig rig (busy ? busyShape() : makePresetShape (0));
+
+    if (withAudio)
+    {
+        recordACycle (rig.processor);
+        rig.processor.engine.lanes[0].displayPhase.store (0.37f);
+        rig.editor.timerCallback();
+    }
+
     juce::Image image (juce::Image::ARGB, largestWidth, largestHeight, true);
     const auto area = rig.editor.plotArea();
     const auto playheadX = (int) (area.getX() + area.getWidth() * 0.37f);
@@ -112,3 +147,5 @@ BENCHMARK (EnvelopeEditorDragCurveStep)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (EnvelopeEditorRepaint, preset0_full, false, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (EnvelopeEditorRepaint, busy_full, true, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (EnvelopeEditorRepaint, busy_playhead_column, true, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EnvelopeEditorRepaint, busy_full_with_audio, true, false, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (EnvelopeEditorRepaint, busy_playhead_column_with_audio, true, true, true)->Unit (benchmark::kMillisecond);

@@ -146,8 +146,45 @@ void BM_ReferenceChain_JuceStateVariableTPT (benchmark::State& state)
 
     reportRealTimeFactor (state);
 }
+
+// A new instance's settings and shapes, host playing: with the window
+// closed (the audio under the curve is not recorded), and with the audio
+// recorded as while the window shows it.
+void processBlockDefaults (benchmark::State& state, bool audioRecorded)
+{
+    SorvelAudioProcessor processor;
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+    processor.watchAudioTrace (audioRecorded);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    juce::MidiBuffer midi;
+    double ppq = 0.0;
+
+    for (auto _ : state)
+    {
+        head.set (true, ppq, 120.0);
+        ppq += blockSize * 120.0 / (sampleRate * 60.0);
+        buffer.makeCopyOf (source, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealTimeFactor (state);
+}
+
+void BM_ProcessBlock_Defaults (benchmark::State& s) { processBlockDefaults (s, false); }
+void BM_ProcessBlock_Defaults_AudioRecorded (benchmark::State& s) { processBlockDefaults (s, true); }
 } // namespace
 
+BENCHMARK (BM_ProcessBlock_Defaults);
+BENCHMARK (BM_ProcessBlock_Defaults_AudioRecorded);
 BENCHMARK (BM_ProcessBlock_VolumeOnly);
 BENCHMARK (BM_ProcessBlock_VolumeOnly_NoteEveryBlock);
 BENCHMARK (BM_ProcessBlock_BothFilters24);

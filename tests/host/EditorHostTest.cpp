@@ -413,7 +413,7 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
     // Opening it changes nothing; Escape closes it without a change.
     const auto menu = openMenu (plot (0.7f, 0.35f), "context-menu-fresh");
     EXPECT_GT (menu.getWidth(), 150);
-    EXPECT_GT (menu.getHeight(), 200); // nine items and three separators
+    EXPECT_GT (menu.getHeight(), 200); // ten items and four separators
     EXPECT_TRUE (w.editor().getLocalBounds().contains (menu));
     EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
     keys ({ "Escape" });

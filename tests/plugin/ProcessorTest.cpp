@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "FakePlayHead.h"
@@ -470,4 +471,67 @@ TEST (ProcessorShapes, ShapeChangesFromAnotherThreadWhileAudioRuns)
 
     running = false;
     editor.join();
+}
+
+// One-shot: the audio trace counts positions from the note-on, at its sample
+// within the block. A burst 7520..7679 samples after the note (5/16 of a
+// 24000-sample cycle and on) fills bins 160..163 and nothing else.
+TEST (ProcessorAudioTrace, OneShotBurstLandsAtItsPositionFromTheNote)
+{
+    SorvelAudioProcessor p;
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    setParameter (p, "loop", 0.0f);
+    p.watchAudioTrace (true); // as an open editor does
+    p.prepareToPlay (rate, blockSize);
+
+    constexpr int noteAt = 3 * blockSize + 200;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int start = 0; start < noteAt + 30000; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sinceNote = start + i - noteAt;
+            const auto level = sinceNote < 0 ? 0.3f : sinceNote >= 7520 && sinceNote < 7680 ? 0.5f : 0.0f;
+            buffer.setSample (0, i, level);
+            buffer.setSample (1, i, -level);
+        }
+
+        juce::MidiBuffer midi;
+        if (start <= noteAt && noteAt < start + blockSize)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), noteAt - start);
+
+        head.set (false, std::nullopt, 120.0);
+        p.processBlock (buffer, midi);
+    }
+
+    for (int bin = 0; bin < AudioTrace::numBins; ++bin)
+    {
+        const auto expected = bin >= 160 && bin <= 163 ? 0.5f : 0.0f;
+        ASSERT_EQ (p.engine.trace.getInputPeak (bin), expected) << "bin " << bin;
+        ASSERT_EQ (p.engine.trace.getOutputPeak (bin) > 0.0f, expected > 0.0f) << "bin " << bin;
+    }
+}
+
+// The audio is recorded only while an editor that shows it is open.
+TEST (ProcessorAudioTrace, RecordsOnlyWhileShownInAnOpenEditor)
+{
+    SorvelAudioProcessor p;
+    EXPECT_FALSE (p.engine.trace.isRecording());
+
+    p.watchAudioTrace (true);
+    EXPECT_TRUE (p.engine.trace.isRecording());
+    p.setAudioTraceShown (false);
+    EXPECT_FALSE (p.engine.trace.isRecording());
+    p.setAudioTraceShown (true);
+    EXPECT_TRUE (p.engine.trace.isRecording());
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (p.createEditor());
+        p.watchAudioTrace (false);
+        EXPECT_TRUE (p.engine.trace.isRecording()) << "the window's envelope editor still watches";
+    }
+
+    EXPECT_FALSE (p.engine.trace.isRecording());
 }

@@ -108,7 +108,9 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 // The audio thread runs flat out while, on the message thread, the user drags
 // envelope points every few milliseconds in all three lanes, undoes and redoes
 // the drags, copies and pastes shapes, turns Dry/Wet, and the host saves and
-// restores the whole state; the editor's timers run too. Under ThreadSanitizer this is also the data-race test.
+// restores the whole state, the audio under the curve is drawn, hidden and
+// shown again; the editor's timers run too. Under ThreadSanitizer this is
+// also the data-race test.
 TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
 {
     SorvelAudioProcessor p;
@@ -164,7 +166,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
                                  &envelope, &envelope, now, down, now, 1, at != down);
     };
 
-    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0, keyEdits = 0;
+    int gestures = 0, drags = 0, restores = 0, undoSteps = 0, pastes = 0, keyEdits = 0, audioPictures = 0;
     const auto end = juce::Time::getMillisecondCounter() + 1500;
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -217,6 +219,21 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
         editor.selectLane ((gestures + 1) % 3);
         pastes += commands.perform (Command::paste) ? 1 : 0;
         undoSteps += commands.perform (Command::undo) ? 1 : 0;
+
+        // Every third gesture, a strip of the envelope editor drawn with the
+        // audio recorded so far (read bin by bin while the audio thread writes
+        // them); every fourth hides the audio, the next shows it again.
+        if (p.isAudioTraceShown() && gestures % 3 == 1)
+        {
+            const auto strip = pixels::render (48, envelope.getHeight(), [&envelope, gestures] (juce::Graphics& g) {
+                g.setOrigin (-(gestures * 97 % (envelope.getWidth() - 48)), 0);
+                envelope.paintEntireComponent (g, false);
+            });
+            audioPictures += strip.isValid() ? 1 : 0;
+        }
+        editor.getAudioSwitch().flip();
+        if (gestures % 4 != 0)
+            editor.getAudioSwitch().flip();
         pixels::pump (2);
     }
 
@@ -228,6 +245,7 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
     EXPECT_GT (undoSteps, 20);
     EXPECT_GT (pastes, 5);
     EXPECT_GT (keyEdits, 5);
+    EXPECT_GT (audioPictures, 1);
     EXPECT_EQ (realtime::allocationsSeen(), 0);
     EXPECT_EQ (realtime::locksSeen(), 0);
 }

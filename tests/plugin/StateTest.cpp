@@ -9,6 +9,7 @@
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
+#include "TestPaths.h"
 
 namespace
 {
@@ -342,4 +343,69 @@ TEST (State, OutOfRangeAndNonNumericParameterValuesAreTamed)
     EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("lpFreq")->getValue(), 0.0f);
     const auto smooth = target.valueTreeState.getRawParameterValue ("smooth")->load();
     EXPECT_TRUE (smooth >= 0.0f && smooth <= 30.0f);
+}
+
+// The audio display's switch travels with the state as the root property
+// "showAudio"; states saved before it existed (the fuzz corpus's) show the
+// audio and otherwise restore and save again as they were.
+TEST (State, AudioDisplaySettingIsKeptAndOlderStatesShowTheAudio)
+{
+    for (const bool shown : { false, true })
+    {
+        SorvelAudioProcessor source;
+        editEverything (source);
+        source.setAudioTraceShown (shown);
+        const auto block = saveState (source);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("showAudio"), shown ? "1" : "0");
+
+        SorvelAudioProcessor target;
+        target.setAudioTraceShown (! shown);
+        restore (target, block);
+        EXPECT_EQ (target.isAudioTraceShown(), shown);
+    }
+
+    const auto corpus = juce::File (sorvel::test::sourceFolder()).getChildFile ("tests/fuzz/corpus/state");
+
+    for (const auto* name : { "default", "edited" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock before;
+        ASSERT_TRUE (corpus.getChildFile (name).loadFileAsData (before));
+
+        SorvelAudioProcessor target;
+        target.setAudioTraceShown (false);
+        restore (target, before);
+        EXPECT_TRUE (target.isAudioTraceShown());
+
+        const auto old = juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize());
+        auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (target).getData(), (int) saveState (target).getSize());
+        ASSERT_NE (old, nullptr);
+        ASSERT_NE (saved, nullptr);
+        ASSERT_FALSE (old->hasAttribute ("showAudio"));
+        EXPECT_EQ (saved->getStringAttribute ("showAudio"), "1");
+        EXPECT_EQ (saved->getNumAttributes(), old->getNumAttributes() + 1);
+
+        // The shapes' texts come back as they were (a damaged one leaves the
+        // lane as it was), the parameters as the framework rounds them.
+        for (int i = 0; i < old->getNumAttributes(); ++i)
+        {
+            auto shape = makeDefaultShape();
+            if (fromText (shape, old->getAttributeValue (i).toStdString()))
+            {
+                EXPECT_EQ (saved->getStringAttribute (old->getAttributeName (i)), old->getAttributeValue (i));
+            }
+        }
+
+        ASSERT_EQ (saved->getNumChildElements(), old->getNumChildElements());
+        for (auto* parameter : old->getChildIterator())
+        {
+            const auto id = parameter->getStringAttribute ("id");
+            const auto* again = saved->getChildByAttribute ("id", id);
+            ASSERT_NE (again, nullptr) << id;
+            const auto value = parameter->getDoubleAttribute ("value");
+            EXPECT_NEAR (again->getDoubleAttribute ("value"), value, 1.0e-5 * std::abs (value)) << id;
+        }
+    }
 }

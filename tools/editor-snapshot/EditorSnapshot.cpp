@@ -5,7 +5,8 @@
 // Loads the built Sorvel.vst3 through the framework's VST3 hosting, opens its
 // editor in a top-level window at the default size, sets up the demo state
 // the way a user would (host parameters, clicks on the lane tabs and preset
-// buttons, a few seconds of the transport running so the play head shows),
+// buttons, the demo loop playing with the transport running, so the audio
+// shows under the curve and the play head on it),
 // then reads the window back from the X server and writes it as PNG
 // (default docs/editor.png). Needs an X display; run it under Xvfb:
 //
@@ -16,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DemoLoop.h"
 #include "HostWindow.h"
 #include "X11Screen.h"
 
@@ -174,19 +176,20 @@ int main (int argc, char** argv)
 
     movePointerTo ({ 1900, 1190 });
 
-    // The transport runs for 0.62 of a cycle (a half note), so the play head
-    // and its value show on the curve.
+    // The demo loop plays for 1.62 cycles (a cycle is a half note), so the
+    // audio of a whole cycle shows under the curve and the play head and its
+    // value stand on it.
     RunningTransport transport;
     plugin->setPlayHead (&transport);
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (7);
+    const auto loop = DemoLoop::synthesise (sampleRate, bpm, 1);
 
-    while (transport.samples < (juce::int64) (0.62 * sampleRate))
+    while (transport.samples < (juce::int64) (1.62 * sampleRate))
     {
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)
             for (int sample = 0; sample < blockSize; ++sample)
-                audio.setSample (channel, sample, random.nextFloat() * 0.2f - 0.1f);
+                audio.setSample (channel, sample, loop.getSample (channel, (int) ((transport.samples + sample) % loop.getNumSamples())));
 
         plugin->processBlock (audio, midi);
         transport.samples += blockSize;
