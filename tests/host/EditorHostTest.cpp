@@ -238,8 +238,15 @@ TEST_F (EditorHost, MouseClicksOnTheLaneTabsShowAndHideTheFilterControls)
         SCOPED_TRACE (c.tab);
         // Right of the power switch that lies over the tab's left end.
         ASSERT_TRUE (clickScreenAt (origin + juce::Point<int> (8 + 124 * c.tab + 80, 98)));
-        pump (300);
-        EXPECT_EQ (countBlue() > 100, c.filterShown);
+
+        // The click and the repaint arrive asynchronously, late on a loaded machine.
+        bool shown = countBlue() > 100;
+        for (int waited = 0; shown != c.filterShown && waited < 3000; waited += 50)
+        {
+            pump (50);
+            shown = countBlue() > 100;
+        }
+        EXPECT_EQ (shown, c.filterShown);
     }
 
     movePointerTo ({ 0, 0 });
