@@ -50,10 +50,12 @@ struct ChunkKernels
                                  int numSamples) noexcept;
 
     // Runs the sections of one stretch over two channels in place, both as
-    // one vector, with the same arithmetic as SweepFilter's own loop (the
-    // folded state update), states in left[0..1] and right[0..1]. Null where
-    // the set has nothing better than that loop (it exists for the sets
-    // with three-operand instructions and broadcast loads).
+    // one vector, with the arithmetic of SweepFilter's own loop (the folded
+    // state update), states in left[0..1] and right[0..1]; the AVX-512 set
+    // fuses its products into the sums (a rounding apart). left and right
+    // may be the same samples (one channel with a twin of its states). Null
+    // where the set has nothing better than that loop (it exists for the
+    // sets with three-operand instructions and broadcast loads).
     void (*stereoSections) (SweepFilter::Section* left, SweepFilter::Section* right,
                             const SweepFilter::SectionCoefficients& first, const SweepFilter::SectionCoefficients& second,
                             bool highPass, bool slope24, float* leftSamples, float* rightSamples,

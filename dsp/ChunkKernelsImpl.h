@@ -162,7 +162,75 @@ struct VectorChunkKernels
         }
     }
 
-#if defined(__AVX__)
+#if defined(__AVX512F__) && (defined(__GNUC__) || defined(__clang__))
+    // Every CPU with AVX-512 has the fused multiply-adds; the AVX-512 build
+    // enables them for the stereo sections alone.
+    #define SORVEL_FUSED_SECTIONS 1
+    #define SORVEL_FUSED_TARGET __attribute__ ((target ("fma")))
+#elif defined(__AVX512F__)
+    #define SORVEL_FUSED_SECTIONS 1
+    #define SORVEL_FUSED_TARGET
+#endif
+
+#if defined(SORVEL_FUSED_SECTIONS)
+    // The same recursion with fused multiply-adds: a product and the sum it
+    // goes into rounded once (so a rounding apart from the plain loop), with
+    // about two thirds of the operations; the path from one sample's states
+    // to the next is no longer than the plain loop's.
+    SORVEL_FUSED_TARGET static __m128d fusedSection (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                                                     int i, __m128d u, bool highPass) noexcept
+    {
+        const __m128d d = _mm_sub_pd (u, s2);
+        const __m128d a2 = _mm_set1_pd (c.a2[i]);
+        const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
+        const __m128d lp = _mm_fmadd_pd (_mm_set1_pd (c.a3[i]), d, _mm_fmadd_pd (a2, s1, s2));
+        const __m128d next1 = _mm_fmadd_pd (twoA2, d, _mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1));
+        s2 = _mm_fmadd_pd (_mm_set1_pd (c.twoA3[i]), d, _mm_fmadd_pd (twoA2, s1, s2));
+        if (! highPass)
+        {
+            s1 = next1;
+            return lp;
+        }
+        const __m128d bp = _mm_fmadd_pd (a2, d, _mm_mul_pd (_mm_set1_pd (c.a1[i]), s1));
+        s1 = next1;
+        return _mm_fnmadd_pd (_mm_set1_pd (c.k[i]), bp, _mm_sub_pd (u, lp));
+    }
+
+    SORVEL_FUSED_TARGET static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
+                                                    const SweepFilter::SectionCoefficients& first,
+                                                    const SweepFilter::SectionCoefficients& second, bool highPass,
+                                                    bool slope24, float* l, float* r, int n) noexcept
+    {
+        __m128d s01 = _mm_set_pd (right[0].s1, left[0].s1), s02 = _mm_set_pd (right[0].s2, left[0].s2);
+        __m128d s11 = _mm_set_pd (right[1].s1, left[1].s1), s12 = _mm_set_pd (right[1].s2, left[1].s2);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d u = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+            __m128d y = fusedSection (s01, s02, first, i, u, highPass);
+            if (slope24)
+                y = fusedSection (s11, s12, second, i, y, highPass);
+            const __m128 out = _mm_cvtpd_ps (y);
+            _mm_store_ss (l + i, out);
+            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
+        }
+
+        alignas (16) double v[2];
+        _mm_store_pd (v, s01);
+        left[0].s1 = v[0];
+        right[0].s1 = v[1];
+        _mm_store_pd (v, s02);
+        left[0].s2 = v[0];
+        right[0].s2 = v[1];
+        _mm_store_pd (v, s11);
+        left[1].s1 = v[0];
+        right[1].s1 = v[1];
+        _mm_store_pd (v, s12);
+        left[1].s2 = v[0];
+        right[1].s2 = v[1];
+    }
+    static constexpr auto stereo = &stereoSections;
+#elif defined(__AVX__)
     // Plain 128-bit intrinsics (inlined everywhere, so nothing of them is
     // shared with the baseline build of the same code): the channel pair
     // [left, right] in one register, coefficients broadcast from memory.

@@ -240,6 +240,15 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
                                     audio[0] + offset, audio[1] + offset, len);
         else if (numCh == 2)
             runStereo (highPass, slope24, first, second, audio[0] + offset, audio[1] + offset, len);
+        else if (kernels.stereoSections != nullptr)
+        {
+            // One channel through the same vector code as a pair (a twin of
+            // its states alongside, thrown away), so that mono and stereo
+            // round alike in every set.
+            ChannelState twin = channels[0];
+            kernels.stereoSections (channels[0].data(), twin.data(), first, second, highPass, slope24,
+                                    audio[0] + offset, audio[0] + offset, len);
+        }
         else
             runMono (highPass, slope24, first, second, audio[0] + offset, len);
     }
