@@ -55,10 +55,11 @@ struct ChunkKernels
     // fuses its products into the sums (a rounding apart). left and right
     // may be the same samples (one channel with a twin of its states). Null
     // where the set has nothing better than that loop (it exists for the
-    // sets with three-operand instructions and broadcast loads).
+    // sets with three-operand instructions and broadcast loads). held: all
+    // samples take the coefficients of sample 0 (only those are filled in).
     void (*stereoSections) (SweepFilter::Section* left, SweepFilter::Section* right,
                             const SweepFilter::SectionCoefficients& first, const SweepFilter::SectionCoefficients& second,
-                            bool highPass, bool slope24, float* leftSamples, float* rightSamples,
+                            bool highPass, bool slope24, bool held, float* leftSamples, float* rightSamples,
                             int numSamples) noexcept;
 
     const char* name;

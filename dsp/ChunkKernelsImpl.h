@@ -162,23 +162,30 @@ struct VectorChunkKernels
         }
     }
 
-#if defined(__AVX512F__) && (defined(__GNUC__) || defined(__clang__))
-    // Every CPU with AVX-512 has the fused multiply-adds; the AVX-512 build
-    // enables them for the stereo sections alone.
-    #define SORVEL_FUSED_SECTIONS 1
-    #define SORVEL_FUSED_TARGET __attribute__ ((target ("fma")))
-#elif defined(__AVX512F__)
-    #define SORVEL_FUSED_SECTIONS 1
-    #define SORVEL_FUSED_TARGET
-#endif
+#if defined(__AVX__)
+ #if defined(__AVX512F__) && (defined(__GNUC__) || defined(__clang__))
+  // Every CPU with AVX-512 has the fused multiply-adds; the AVX-512 build
+  // enables them for the stereo sections alone.
+  #define SORVEL_FUSED_SECTIONS 1
+  #define SORVEL_SECTIONS_TARGET __attribute__ ((target ("fma")))
+ #elif defined(__AVX512F__)
+  #define SORVEL_FUSED_SECTIONS 1
+  #define SORVEL_SECTIONS_TARGET
+ #else
+  #define SORVEL_SECTIONS_TARGET
+ #endif
 
-#if defined(SORVEL_FUSED_SECTIONS)
-    // The same recursion with fused multiply-adds: a product and the sum it
-    // goes into rounded once (so a rounding apart from the plain loop), with
-    // about two thirds of the operations; the path from one sample's states
-    // to the next is no longer than the plain loop's.
-    SORVEL_FUSED_TARGET static __m128d fusedSection (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
-                                                     int i, __m128d u, bool highPass) noexcept
+    // Plain 128-bit intrinsics (inlined everywhere, so nothing of them is
+    // shared with the baseline build of the same code): the channel pair
+    // [left, right] in one register, coefficients broadcast from memory.
+    // One section, one sample: returns the low-pass or high-pass output.
+ #if defined(SORVEL_FUSED_SECTIONS)
+    // With fused multiply-adds: a product and the sum it goes into rounded
+    // once (so a rounding apart from the plain loop), about two thirds of
+    // the operations, and the path from one sample's states to the next no
+    // longer than the plain loop's.
+    SORVEL_SECTIONS_TARGET static __m128d section (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                                                   int i, __m128d u, bool highPass) noexcept
     {
         const __m128d d = _mm_sub_pd (u, s2);
         const __m128d a2 = _mm_set1_pd (c.a2[i]);
@@ -195,8 +202,31 @@ struct VectorChunkKernels
         s1 = next1;
         return _mm_fnmadd_pd (_mm_set1_pd (c.k[i]), bp, _mm_sub_pd (u, lp));
     }
+ #else
+    static __m128d section (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                            int i, __m128d u, bool highPass) noexcept
+    {
+        const __m128d d = _mm_sub_pd (u, s2);
+        const __m128d a2 = _mm_set1_pd (c.a2[i]);
+        const __m128d lp = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (a2, s1)), _mm_mul_pd (_mm_set1_pd (c.a3[i]), d));
+        const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
+        const __m128d next1 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1), _mm_mul_pd (twoA2, d));
+        s2 = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (twoA2, s1)), _mm_mul_pd (_mm_set1_pd (c.twoA3[i]), d));
+        if (! highPass)
+        {
+            s1 = next1;
+            return lp;
+        }
+        const __m128d bp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.a1[i]), s1), _mm_mul_pd (a2, d));
+        s1 = next1;
+        return _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (_mm_set1_pd (c.k[i]), bp)), lp);
+    }
+ #endif
 
-    SORVEL_FUSED_TARGET static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
+    // held: every sample takes the coefficients of sample 0 (which the
+    // compiler then loads once, outside the loop).
+    template <bool held>
+    SORVEL_SECTIONS_TARGET static void runSections (SweepFilter::Section* left, SweepFilter::Section* right,
                                                     const SweepFilter::SectionCoefficients& first,
                                                     const SweepFilter::SectionCoefficients& second, bool highPass,
                                                     bool slope24, float* l, float* r, int n) noexcept
@@ -206,10 +236,11 @@ struct VectorChunkKernels
 
         for (int i = 0; i < n; ++i)
         {
+            const int at = held ? 0 : i;
             const __m128d u = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
-            __m128d y = fusedSection (s01, s02, first, i, u, highPass);
+            __m128d y = section (s01, s02, first, at, u, highPass);
             if (slope24)
-                y = fusedSection (s11, s12, second, i, y, highPass);
+                y = section (s11, s12, second, at, y, highPass);
             const __m128 out = _mm_cvtpd_ps (y);
             _mm_store_ss (l + i, out);
             _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
@@ -229,58 +260,16 @@ struct VectorChunkKernels
         left[1].s2 = v[0];
         right[1].s2 = v[1];
     }
-    static constexpr auto stereo = &stereoSections;
-#elif defined(__AVX__)
-    // Plain 128-bit intrinsics (inlined everywhere, so nothing of them is
-    // shared with the baseline build of the same code): the channel pair
-    // [left, right] in one register, coefficients broadcast from memory.
+
     static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
                                 const SweepFilter::SectionCoefficients& first,
                                 const SweepFilter::SectionCoefficients& second, bool highPass, bool slope24,
-                                float* l, float* r, int n) noexcept
+                                bool held, float* l, float* r, int n) noexcept
     {
-        __m128d s01 = _mm_set_pd (right[0].s1, left[0].s1), s02 = _mm_set_pd (right[0].s2, left[0].s2);
-        __m128d s11 = _mm_set_pd (right[1].s1, left[1].s1), s12 = _mm_set_pd (right[1].s2, left[1].s2);
-
-        const auto section = [highPass] (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
-                                         int i, __m128d u) noexcept {
-            const __m128d d = _mm_sub_pd (u, s2);
-            const __m128d a2 = _mm_set1_pd (c.a2[i]);
-            const __m128d lp = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (a2, s1)), _mm_mul_pd (_mm_set1_pd (c.a3[i]), d));
-            const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
-            const __m128d next1 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1), _mm_mul_pd (twoA2, d));
-            s2 = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (twoA2, s1)), _mm_mul_pd (_mm_set1_pd (c.twoA3[i]), d));
-            if (! highPass)
-            {
-                s1 = next1;
-                return lp;
-            }
-            const __m128d bp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.a1[i]), s1), _mm_mul_pd (a2, d));
-            s1 = next1;
-            return _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (_mm_set1_pd (c.k[i]), bp)), lp);
-        };
-
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d u = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
-            __m128d y = section (s01, s02, first, i, u);
-            if (slope24)
-                y = section (s11, s12, second, i, y);
-            const __m128 out = _mm_cvtpd_ps (y);
-            _mm_store_ss (l + i, out);
-            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
-        }
-
-        alignas (16) double v[2];
-        const auto unpack = [&v] (__m128d p, double& a, double& b) noexcept {
-            _mm_store_pd (v, p);
-            a = v[0];
-            b = v[1];
-        };
-        unpack (s01, left[0].s1, right[0].s1);
-        unpack (s02, left[0].s2, right[0].s2);
-        unpack (s11, left[1].s1, right[1].s1);
-        unpack (s12, left[1].s2, right[1].s2);
+        if (held)
+            runSections<true> (left, right, first, second, highPass, slope24, l, r, n);
+        else
+            runSections<false> (left, right, first, second, highPass, slope24, l, r, n);
     }
     static constexpr auto stereo = &stereoSections;
 #else
