@@ -12,9 +12,10 @@
 // code where the build has no vector library). Every kernel computes sample
 // by sample what the scalar formulas compute: the positions and coefficients
 // with the same IEEE operations in the same order (hence bit for bit); exp
-// (written in ChunkKernelsImpl.h) and tan (the vector library's) within a
-// few units in the last place of std::exp and std::tan; the cutoff law's two
-// quotients as products with their reciprocals (a rounding apart).
+// and tan (written in ChunkKernelsImpl.h; on AVX-512 with fused
+// multiply-adds) within a few units in the last place of std::exp and
+// std::tan; the cutoff law's two quotients as products with their
+// reciprocals (a rounding apart).
 struct ChunkKernels
 {
     static constexpr int maxSamples = 64;

@@ -9,7 +9,7 @@
 
 #include <xsimd/xsimd.hpp>
 
-#if defined(__AVX__)
+#if defined(__AVX__) || defined(__AVX512F__)
  #include <immintrin.h>
 #endif
 
@@ -31,6 +31,17 @@ struct VectorChunkKernels
         Doubles rounded = xsimd::copysign ((magnitude + big) - big, x);
         rounded = xsimd::select (rounded > x, rounded - Doubles (1.0), rounded);
         return xsimd::select (magnitude < big, rounded, x);
+    }
+
+    // a b + c: fused into one rounding on AVX-512 (whose every CPU has
+    // the fused instructions), a product and a sum elsewhere.
+    static Doubles multiplyAdd (Doubles a, Doubles b, Doubles c) noexcept
+    {
+#if defined(__AVX512F__)
+        return Doubles (_mm512_fmadd_pd (a, b, c));
+#else
+        return a * b + c;
+#endif
     }
 
     // exp for the cutoff law's arguments (finite, |y| well below 700):
@@ -57,11 +68,35 @@ struct VectorChunkKernels
                                              1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
                                              1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
         for (const double c : inverseFactorials)
-            p = p * r + Doubles (c);
+            p = multiplyAdd (p, r, Doubles (c));
 
         const Integers power = xsimd::bitwise_cast<Integers> (t) - xsimd::bitwise_cast<Integers> (shifter);
         const Doubles scale = xsimd::bitwise_cast<Doubles> ((power + Integers (1023)) << 52);
         return p * scale;
+    }
+
+    // tan for the cutoff law's arguments, 0 < x < pi/2 (no NaN): within
+    // pi/4 of 0 as it stands, above that as x - pi/2 (pi/2 in three parts),
+    // where tan x = -1 / tan (x - pi/2); tan z = z + z^3 P(z^2) / Q(z^2) with
+    // the classic rational of degrees 2 and 4 (the one the vector library's
+    // tan evaluates). Both cases as one quotient: one division where the
+    // library's tan takes two. Within a few units in the last place of
+    // std::tan.
+    static Doubles tan (Doubles x) noexcept
+    {
+        const auto upper = x > Doubles (0.7853981633974483);
+        const Doubles reduced = ((x - Doubles (1.5707963267341256)) - Doubles (6.077100506303966e-11))
+                              - Doubles (2.0222662487111665e-21);
+        const Doubles z = xsimd::select (upper, reduced, x);
+        const Doubles zz = z * z;
+        const Doubles p = multiplyAdd (multiplyAdd (Doubles (-13093.693918138379), zz, Doubles (1153516.6483858742)),
+                                       zz, Doubles (-17956525.197648488));
+        Doubles q = zz + Doubles (13681.296347069296);
+        q = multiplyAdd (q, zz, Doubles (-1320892.3444021097));
+        q = multiplyAdd (q, zz, Doubles (25008380.18233579));
+        q = multiplyAdd (q, zz, Doubles (-53869575.592945464));
+        const Doubles t = multiplyAdd (z * zz, p, z * q); // tan z = t / q
+        return xsimd::select (upper, -q, t) / xsimd::select (upper, t, q);
     }
 
     static Doubles iota() noexcept
@@ -133,7 +168,7 @@ struct VectorChunkKernels
             Doubles f = b * exp (y);
             f = xsimd::select (f > lowest, f, lowest);
             f = xsimd::select (f < ceiling, f, ceiling);
-            xsimd::tan (f * piPerRate).store_unaligned (gains + i);
+            tan (f * piPerRate).store_unaligned (gains + i);
         }
     }
 
