@@ -347,7 +347,7 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
             }
 
             rampEnd[l] = i;
-            last[l] = i > 0 ? out[l][i - 1] : lane.lastValue;
+            last[l] = lane.lastValue;
             lane.rampRemaining = remaining;
         }
 
