@@ -91,7 +91,7 @@ const ChunkKernels baselineKernels = VectorChunkKernels<xsimd::default_arch>::ma
 const ChunkKernels& chooseKernels() noexcept
 {
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX512
-    if (xsimd::available_architectures().avx512bw)
+    if (xsimd::available_architectures().avx512bw && xsimd::available_architectures().fma3_avx2)
         return chunkKernelsAvx512();
 #endif
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
@@ -128,7 +128,7 @@ int ChunkKernels::available (const ChunkKernels** sets, int capacity) noexcept
         add (chunkKernelsAvx2());
 #endif
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX512
-    if (xsimd::available_architectures().avx512bw)
+    if (xsimd::available_architectures().avx512bw && xsimd::available_architectures().fma3_avx2)
         add (chunkKernelsAvx512());
 #endif
     return count;

@@ -12,9 +12,10 @@
 // code where the build has no vector library). Every kernel computes sample
 // by sample what the scalar formulas compute: the positions and coefficients
 // with the same IEEE operations in the same order (hence bit for bit); exp
-// (written in ChunkKernelsImpl.h) and tan (the vector library's) within a
-// few units in the last place of std::exp and std::tan; the cutoff law's two
-// quotients as products with their reciprocals (a rounding apart).
+// and tan (written in ChunkKernelsImpl.h; on AVX-512 with fused
+// multiply-adds) within a few units in the last place of std::exp and
+// std::tan; the cutoff law's two quotients as products with their
+// reciprocals (a rounding apart).
 struct ChunkKernels
 {
     static constexpr int maxSamples = 64;
@@ -50,13 +51,16 @@ struct ChunkKernels
                                  int numSamples) noexcept;
 
     // Runs the sections of one stretch over two channels in place, both as
-    // one vector, with the same arithmetic as SweepFilter's own loop (the
-    // folded state update), states in left[0..1] and right[0..1]. Null where
-    // the set has nothing better than that loop (it exists for the sets
-    // with three-operand instructions and broadcast loads).
+    // one vector, with the arithmetic of SweepFilter's own loop (the folded
+    // state update), states in left[0..1] and right[0..1]; the AVX-512 set
+    // fuses its products into the sums (a rounding apart). left and right
+    // may be the same samples (one channel with a twin of its states). Null
+    // where the set has nothing better than that loop (it exists for the
+    // sets with three-operand instructions and broadcast loads). held: all
+    // samples take the coefficients of sample 0 (only those are filled in).
     void (*stereoSections) (SweepFilter::Section* left, SweepFilter::Section* right,
                             const SweepFilter::SectionCoefficients& first, const SweepFilter::SectionCoefficients& second,
-                            bool highPass, bool slope24, float* leftSamples, float* rightSamples,
+                            bool highPass, bool slope24, bool held, float* leftSamples, float* rightSamples,
                             int numSamples) noexcept;
 
     const char* name;

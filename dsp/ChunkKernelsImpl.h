@@ -9,7 +9,7 @@
 
 #include <xsimd/xsimd.hpp>
 
-#if defined(__AVX__)
+#if defined(__AVX__) || defined(__AVX512F__)
  #include <immintrin.h>
 #endif
 
@@ -31,6 +31,17 @@ struct VectorChunkKernels
         Doubles rounded = xsimd::copysign ((magnitude + big) - big, x);
         rounded = xsimd::select (rounded > x, rounded - Doubles (1.0), rounded);
         return xsimd::select (magnitude < big, rounded, x);
+    }
+
+    // a b + c: fused into one rounding on AVX-512 (whose every CPU has
+    // the fused instructions), a product and a sum elsewhere.
+    static Doubles multiplyAdd (Doubles a, Doubles b, Doubles c) noexcept
+    {
+#if defined(__AVX512F__)
+        return Doubles (_mm512_fmadd_pd (a, b, c));
+#else
+        return a * b + c;
+#endif
     }
 
     // exp for the cutoff law's arguments (finite, |y| well below 700):
@@ -57,11 +68,35 @@ struct VectorChunkKernels
                                              1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
                                              1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
         for (const double c : inverseFactorials)
-            p = p * r + Doubles (c);
+            p = multiplyAdd (p, r, Doubles (c));
 
         const Integers power = xsimd::bitwise_cast<Integers> (t) - xsimd::bitwise_cast<Integers> (shifter);
         const Doubles scale = xsimd::bitwise_cast<Doubles> ((power + Integers (1023)) << 52);
         return p * scale;
+    }
+
+    // tan for the cutoff law's arguments, 0 < x < pi/2 (no NaN): within
+    // pi/4 of 0 as it stands, above that as x - pi/2 (pi/2 in three parts),
+    // where tan x = -1 / tan (x - pi/2); tan z = z + z^3 P(z^2) / Q(z^2) with
+    // the classic rational of degrees 2 and 4 (the one the vector library's
+    // tan evaluates). Both cases as one quotient: one division where the
+    // library's tan takes two. Within a few units in the last place of
+    // std::tan.
+    static Doubles tan (Doubles x) noexcept
+    {
+        const auto upper = x > Doubles (0.7853981633974483);
+        const Doubles reduced = ((x - Doubles (1.5707963267341256)) - Doubles (6.077100506303966e-11))
+                              - Doubles (2.0222662487111665e-21);
+        const Doubles z = xsimd::select (upper, reduced, x);
+        const Doubles zz = z * z;
+        const Doubles p = multiplyAdd (multiplyAdd (Doubles (-13093.693918138379), zz, Doubles (1153516.6483858742)),
+                                       zz, Doubles (-17956525.197648488));
+        Doubles q = zz + Doubles (13681.296347069296);
+        q = multiplyAdd (q, zz, Doubles (-1320892.3444021097));
+        q = multiplyAdd (q, zz, Doubles (25008380.18233579));
+        q = multiplyAdd (q, zz, Doubles (-53869575.592945464));
+        const Doubles t = multiplyAdd (z * zz, p, z * q); // tan z = t / q
+        return xsimd::select (upper, -q, t) / xsimd::select (upper, t, q);
     }
 
     static Doubles iota() noexcept
@@ -133,7 +168,7 @@ struct VectorChunkKernels
             Doubles f = b * exp (y);
             f = xsimd::select (f > lowest, f, lowest);
             f = xsimd::select (f < ceiling, f, ceiling);
-            xsimd::tan (f * piPerRate).store_unaligned (gains + i);
+            tan (f * piPerRate).store_unaligned (gains + i);
         }
     }
 
@@ -163,56 +198,113 @@ struct VectorChunkKernels
     }
 
 #if defined(__AVX__)
+ #if defined(__AVX512F__) && (defined(__GNUC__) || defined(__clang__))
+  // Every CPU with AVX-512 has the fused multiply-adds; the AVX-512 build
+  // enables them for the stereo sections alone.
+  #define SORVEL_FUSED_SECTIONS 1
+  #define SORVEL_SECTIONS_TARGET __attribute__ ((target ("fma")))
+ #elif defined(__AVX512F__)
+  #define SORVEL_FUSED_SECTIONS 1
+  #define SORVEL_SECTIONS_TARGET
+ #else
+  #define SORVEL_SECTIONS_TARGET
+ #endif
+
     // Plain 128-bit intrinsics (inlined everywhere, so nothing of them is
     // shared with the baseline build of the same code): the channel pair
     // [left, right] in one register, coefficients broadcast from memory.
-    static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
-                                const SweepFilter::SectionCoefficients& first,
-                                const SweepFilter::SectionCoefficients& second, bool highPass, bool slope24,
-                                float* l, float* r, int n) noexcept
+    // One section, one sample: returns the low-pass or high-pass output.
+ #if defined(SORVEL_FUSED_SECTIONS)
+    // With fused multiply-adds: a product and the sum it goes into rounded
+    // once (so a rounding apart from the plain loop), about two thirds of
+    // the operations, and the path from one sample's states to the next no
+    // longer than the plain loop's.
+    SORVEL_SECTIONS_TARGET static __m128d section (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                                                   int i, __m128d u, bool highPass) noexcept
+    {
+        const __m128d d = _mm_sub_pd (u, s2);
+        const __m128d a2 = _mm_set1_pd (c.a2[i]);
+        const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
+        const __m128d lp = _mm_fmadd_pd (_mm_set1_pd (c.a3[i]), d, _mm_fmadd_pd (a2, s1, s2));
+        const __m128d next1 = _mm_fmadd_pd (twoA2, d, _mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1));
+        s2 = _mm_fmadd_pd (_mm_set1_pd (c.twoA3[i]), d, _mm_fmadd_pd (twoA2, s1, s2));
+        if (! highPass)
+        {
+            s1 = next1;
+            return lp;
+        }
+        const __m128d bp = _mm_fmadd_pd (a2, d, _mm_mul_pd (_mm_set1_pd (c.a1[i]), s1));
+        s1 = next1;
+        return _mm_fnmadd_pd (_mm_set1_pd (c.k[i]), bp, _mm_sub_pd (u, lp));
+    }
+ #else
+    static __m128d section (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
+                            int i, __m128d u, bool highPass) noexcept
+    {
+        const __m128d d = _mm_sub_pd (u, s2);
+        const __m128d a2 = _mm_set1_pd (c.a2[i]);
+        const __m128d lp = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (a2, s1)), _mm_mul_pd (_mm_set1_pd (c.a3[i]), d));
+        const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
+        const __m128d next1 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1), _mm_mul_pd (twoA2, d));
+        s2 = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (twoA2, s1)), _mm_mul_pd (_mm_set1_pd (c.twoA3[i]), d));
+        if (! highPass)
+        {
+            s1 = next1;
+            return lp;
+        }
+        const __m128d bp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.a1[i]), s1), _mm_mul_pd (a2, d));
+        s1 = next1;
+        return _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (_mm_set1_pd (c.k[i]), bp)), lp);
+    }
+ #endif
+
+    // held: every sample takes the coefficients of sample 0 (which the
+    // compiler then loads once, outside the loop).
+    template <bool held>
+    SORVEL_SECTIONS_TARGET static void runSections (SweepFilter::Section* left, SweepFilter::Section* right,
+                                                    const SweepFilter::SectionCoefficients& first,
+                                                    const SweepFilter::SectionCoefficients& second, bool highPass,
+                                                    bool slope24, float* l, float* r, int n) noexcept
     {
         __m128d s01 = _mm_set_pd (right[0].s1, left[0].s1), s02 = _mm_set_pd (right[0].s2, left[0].s2);
         __m128d s11 = _mm_set_pd (right[1].s1, left[1].s1), s12 = _mm_set_pd (right[1].s2, left[1].s2);
 
-        const auto section = [highPass] (__m128d& s1, __m128d& s2, const SweepFilter::SectionCoefficients& c,
-                                         int i, __m128d u) noexcept {
-            const __m128d d = _mm_sub_pd (u, s2);
-            const __m128d a2 = _mm_set1_pd (c.a2[i]);
-            const __m128d lp = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (a2, s1)), _mm_mul_pd (_mm_set1_pd (c.a3[i]), d));
-            const __m128d twoA2 = _mm_set1_pd (c.twoA2[i]);
-            const __m128d next1 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.keep1[i]), s1), _mm_mul_pd (twoA2, d));
-            s2 = _mm_add_pd (_mm_add_pd (s2, _mm_mul_pd (twoA2, s1)), _mm_mul_pd (_mm_set1_pd (c.twoA3[i]), d));
-            if (! highPass)
-            {
-                s1 = next1;
-                return lp;
-            }
-            const __m128d bp = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (c.a1[i]), s1), _mm_mul_pd (a2, d));
-            s1 = next1;
-            return _mm_sub_pd (_mm_sub_pd (u, _mm_mul_pd (_mm_set1_pd (c.k[i]), bp)), lp);
-        };
-
         for (int i = 0; i < n; ++i)
         {
+            const int at = held ? 0 : i;
             const __m128d u = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
-            __m128d y = section (s01, s02, first, i, u);
+            __m128d y = section (s01, s02, first, at, u, highPass);
             if (slope24)
-                y = section (s11, s12, second, i, y);
+                y = section (s11, s12, second, at, y, highPass);
             const __m128 out = _mm_cvtpd_ps (y);
             _mm_store_ss (l + i, out);
             _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
         }
 
         alignas (16) double v[2];
-        const auto unpack = [&v] (__m128d p, double& a, double& b) noexcept {
-            _mm_store_pd (v, p);
-            a = v[0];
-            b = v[1];
-        };
-        unpack (s01, left[0].s1, right[0].s1);
-        unpack (s02, left[0].s2, right[0].s2);
-        unpack (s11, left[1].s1, right[1].s1);
-        unpack (s12, left[1].s2, right[1].s2);
+        _mm_store_pd (v, s01);
+        left[0].s1 = v[0];
+        right[0].s1 = v[1];
+        _mm_store_pd (v, s02);
+        left[0].s2 = v[0];
+        right[0].s2 = v[1];
+        _mm_store_pd (v, s11);
+        left[1].s1 = v[0];
+        right[1].s1 = v[1];
+        _mm_store_pd (v, s12);
+        left[1].s2 = v[0];
+        right[1].s2 = v[1];
+    }
+
+    static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,
+                                const SweepFilter::SectionCoefficients& first,
+                                const SweepFilter::SectionCoefficients& second, bool highPass, bool slope24,
+                                bool held, float* l, float* r, int n) noexcept
+    {
+        if (held)
+            runSections<true> (left, right, first, second, highPass, slope24, l, r, n);
+        else
+            runSections<false> (left, right, first, second, highPass, slope24, l, r, n);
     }
     static constexpr auto stereo = &stereoSections;
 #else

@@ -32,47 +32,32 @@ inline float lookup (const ShapeTable& table, float x) noexcept
     return a + (x - (float) k) * (b - a);
 }
 
-// The same interpolation for every sample of a chunk, its entries and
-// fractions worked out once for the lanes, which read the same positions:
-// entries lower and upper at fraction frac; at or beyond the end both are the
-// last entry, for negative or NaN positions the first (read as that entry
-// plus 0 x 0).
-struct Interpolation
+// The same interpolation split in two: where a position falls (worked out
+// once per sample for the lanes, which read the same positions) and the
+// read of one table there. Entries lower and upper at fraction frac; at or
+// beyond the end both are the last entry, for negative or NaN positions the
+// first (read as that entry plus 0 x 0).
+struct Tap
 {
-    int lower[EnvelopeEngine::chunkLength];
-    int upper[EnvelopeEngine::chunkLength];
-    float frac[EnvelopeEngine::chunkLength];
+    int lower = 0;
+    int upper = 0;
+    float frac = 0.0f;
 
-    void set (const float* positions, int len) noexcept
+    static Tap at (float x) noexcept
     {
-        for (int i = 0; i < len; ++i)
-        {
-            const float x = positions[i];
-            if (x >= (float) ShapeTable::lastIndex)
-            {
-                lower[i] = upper[i] = ShapeTable::lastIndex;
-                frac[i] = 0.0f;
-            }
-            else if (! (x >= 0.0f))
-            {
-                lower[i] = upper[i] = 0;
-                frac[i] = 0.0f;
-            }
-            else
-            {
-                const int k = (int) x;
-                lower[i] = k;
-                upper[i] = k + 1;
-                frac[i] = x - (float) k;
-            }
-        }
+        if (x >= (float) ShapeTable::lastIndex)
+            return { ShapeTable::lastIndex, ShapeTable::lastIndex, 0.0f };
+        if (! (x >= 0.0f))
+            return {};
+        const int k = (int) x;
+        return { k, k + 1, x - (float) k };
     }
 
-    float read (const ShapeTable& table, int i) const noexcept
+    float read (const ShapeTable& table) const noexcept
     {
-        const float a = table.get (lower[i]);
-        const float b = table.get (upper[i]);
-        return a + frac[i] * (b - a);
+        const float a = table.get (lower);
+        const float b = table.get (upper);
+        return a + frac * (b - a);
     }
 };
 
@@ -345,17 +330,18 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
 
     if (moving >= 2)
     {
-        Interpolation at;
-        if (parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2])
-            at.set (positions, len);
+        const bool anyOn = parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2];
+        const auto tapAt = [anyOn, positions] (int i) noexcept { return anyOn ? Tap::at (positions[i]) : Tap {}; };
 
-        // Each lane's table values through its ramp first (1 for a lane that
-        // is off; a settled lane keeps exactly 1 through the smoother)...
+        // The ramped samples of each lane first, into out (1 for a lane that
+        // is off)...
+        bool on[numLanes];
+        int rampEnd[numLanes];
+        float last[numLanes];
         for (int l = 0; l < numLanes; ++l)
         {
             auto& lane = lanes[(size_t) l];
-            const bool on = parameters.laneOn[(size_t) l];
-            float* const v = out[l];
+            on[l] = parameters.laneOn[(size_t) l];
             const ShapeTable& table = tables[(size_t) l];
             const float from = lane.rampFrom;
             int remaining = lane.rampRemaining;
@@ -365,31 +351,36 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
             {
                 const float w = rampWindow.weight (remaining);
                 --remaining;
-                v[i] = from + ((on ? at.read (table, i) : 1.0f) - from) * w;
+                out[l][i] = from + ((on[l] ? tapAt (i).read (table) : 1.0f) - from) * w;
             }
-            if (on)
-                for (; i < len; ++i)
-                    v[i] = at.read (table, i);
-            else
-                for (; i < len; ++i)
-                    v[i] = 1.0f;
 
+            rampEnd[l] = i;
+            last[l] = lane.lastValue;
             lane.rampRemaining = remaining;
-            lane.lastValue = v[len - 1];
         }
 
-        // ...then the three smoothers as the first three elements of one vector.
+        // ...then the three smoothers as the first three elements of one
+        // vector, with the table reads of the samples past the ramps in the
+        // same loop (they do not depend on the smoothers, so the processor
+        // overlaps them with the smoothers' serial recursion).
         auto& l0 = lanes[0];
         auto& l1 = lanes[1];
         auto& l2 = lanes[2];
         LaneQuad s1 { l0.smooth1, l1.smooth1, l2.smooth1, 1.0f };
         LaneQuad s2 { l0.smooth2, l1.smooth2, l2.smooth2, 1.0f };
         const LaneQuad coefficient (a);
+        const ShapeTable& t0 = tables[0];
+        const ShapeTable& t1 = tables[1];
+        const ShapeTable& t2 = tables[2];
         alignas (16) float result[4];
 
         for (int i = 0; i < len; ++i)
         {
-            const LaneQuad v { out[0][i], out[1][i], out[2][i], 1.0f };
+            const Tap tap = tapAt (i);
+            last[0] = i < rampEnd[0] ? out[0][i] : on[0] ? tap.read (t0) : 1.0f;
+            last[1] = i < rampEnd[1] ? out[1][i] : on[1] ? tap.read (t1) : 1.0f;
+            last[2] = i < rampEnd[2] ? out[2][i] : on[2] ? tap.read (t2) : 1.0f;
+            const LaneQuad v { last[0], last[1], last[2], 1.0f };
             s1 = s1 + (v - s1) * coefficient;
             s2 = s2 + (s1 - s2) * coefficient;
             s2.store_aligned (result);
@@ -398,6 +389,9 @@ void EnvelopeEngine::renderLanes (const ParameterSnapshot& parameters, const flo
             out[2][i] = result[2];
         }
 
+        l0.lastValue = last[0];
+        l1.lastValue = last[1];
+        l2.lastValue = last[2];
         alignas (16) float state[4];
         s1.store_aligned (state);
         l0.smooth1 = state[0];

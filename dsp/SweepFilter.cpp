@@ -223,25 +223,30 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             kernels.cutoffGains (sweep, env, base, lnToKnee, len, g);
         }
 
-        // A held envelope: coefficients for its first sample, copied on.
+        // A held envelope: coefficients for its first sample, which every
+        // sample of the stretch then reads.
         const int computed = held ? 1 : len;
         kernels.sectionCoefficients (g, first, computed);
         if (slope24)
             kernels.sectionCoefficients (g, second, computed);
-        if (held)
-            for (SectionCoefficients* c : { &first, &second })
-                for (double* values : { c->a1, c->a2, c->a3, c->keep1, c->twoA2, c->twoA3 })
-                    for (int i = 1; i < len; ++i)
-                        values[i] = values[0];
 
         const int offset = startSample + done;
         if (numCh == 2 && kernels.stereoSections != nullptr)
-            kernels.stereoSections (channels[0].data(), channels[1].data(), first, second, highPass, slope24,
+            kernels.stereoSections (channels[0].data(), channels[1].data(), first, second, highPass, slope24, held,
                                     audio[0] + offset, audio[1] + offset, len);
         else if (numCh == 2)
-            runStereo (highPass, slope24, first, second, audio[0] + offset, audio[1] + offset, len);
+            runStereo (highPass, slope24, held, first, second, audio[0] + offset, audio[1] + offset, len);
+        else if (kernels.stereoSections != nullptr)
+        {
+            // One channel through the same vector code as a pair (a twin of
+            // its states alongside, thrown away), so that mono and stereo
+            // round alike in every set.
+            ChannelState twin = channels[0];
+            kernels.stereoSections (channels[0].data(), twin.data(), first, second, highPass, slope24, held,
+                                    audio[0] + offset, audio[0] + offset, len);
+        }
         else
-            runMono (highPass, slope24, first, second, audio[0] + offset, len);
+            runMono (highPass, slope24, held, first, second, audio[0] + offset, len);
     }
 
     // A non-finite input sample (or one so large that the state overflows)
@@ -253,25 +258,25 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             channels[(size_t) ch] = ChannelState {};
 }
 
-void SweepFilter::runMono (bool highPass, bool slope24, const SectionCoefficients& first,
+void SweepFilter::runMono (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
                            const SectionCoefficients& second, float* x, int len) noexcept
 {
     auto& state = channels[0];
     for (int i = 0; i < len; ++i)
     {
         double hp0, hp1;
-        const double lp0 = tick (state[0], at (first, i), (double) x[i], hp0);
+        const double lp0 = tick (state[0], at (first, held ? 0 : i), (double) x[i], hp0);
         if (! slope24)
         {
             x[i] = (float) (highPass ? hp0 : lp0);
             continue;
         }
-        const double lp1 = tick (state[1], at (second, i), highPass ? hp0 : lp0, hp1);
+        const double lp1 = tick (state[1], at (second, held ? 0 : i), highPass ? hp0 : lp0, hp1);
         x[i] = (float) (highPass ? hp1 : lp1);
     }
 }
 
-void SweepFilter::runStereo (bool highPass, bool slope24, const SectionCoefficients& first,
+void SweepFilter::runStereo (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
                              const SectionCoefficients& second, float* left, float* right, int len) noexcept
 {
 #if SORVEL_STEREO_PAIR
@@ -303,9 +308,10 @@ void SweepFilter::runStereo (bool highPass, bool slope24, const SectionCoefficie
     for (int i = 0; i < len; ++i)
     {
         const Pair u { (double) left[i], (double) right[i] };
-        Pair y = section (s01, s02, first, i, u, highPass);
+        const int at = held ? 0 : i;
+        Pair y = section (s01, s02, first, at, u, highPass);
         if (slope24)
-            y = section (s11, s12, second, i, y, highPass);
+            y = section (s11, s12, second, at, y, highPass);
         y.store_aligned (out);
         left[i] = (float) out[0];
         right[i] = (float) out[1];
@@ -329,13 +335,13 @@ void SweepFilter::runStereo (bool highPass, bool slope24, const SectionCoefficie
         for (int i = 0; i < len; ++i)
         {
             double hp0, hp1;
-            const double lp0 = tick (state[0], at (first, i), (double) x[i], hp0);
+            const double lp0 = tick (state[0], at (first, held ? 0 : i), (double) x[i], hp0);
             if (! slope24)
             {
                 x[i] = (float) (highPass ? hp0 : lp0);
                 continue;
             }
-            const double lp1 = tick (state[1], at (second, i), highPass ? hp0 : lp0, hp1);
+            const double lp1 = tick (state[1], at (second, held ? 0 : i), highPass ? hp0 : lp0, hp1);
             x[i] = (float) (highPass ? hp1 : lp1);
         }
     }

@@ -361,58 +361,63 @@ TEST (SweepFilterBypass, OnLaneAtEnvelopeOneStillFilters)
 // ------------------------------------------------------------ arithmetic
 
 // A swept envelope (moving, then held chunk by chunk), every slope and
-// kind, stereo: each channel follows a plain transcription of the filter
-// equations to within float rounding (1e-5 of full scale; the engine
-// computes exp and tan as vectors and folds the state update), and a mono
-// call equals channel 0 of the stereo one bit for bit.
+// kind, stereo, with every kernel set: each channel follows a plain
+// transcription of the filter equations to within float rounding (1e-5 of
+// full scale; the engine computes exp and tan as vectors, folds the state
+// update and may fuse its products into sums), and a mono call equals
+// channel 0 of the stereo one bit for bit.
 TEST (SweepFilterArithmetic, SweptStereoMatchesReferenceWithinFloatRounding)
 {
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    for (const double fs : { 44100.0, 96000.0 })
-        for (const bool slope24 : { false, true })
-            for (std::uint8_t index : { 0, 1 })
-            {
-                SCOPED_TRACE (testing::Message() << fs << " " << slope24 << " " << (int) index);
-                const auto p = filterParameters (150.0f, 2.5f, slope24, 900.0f, 1.7f, slope24);
-                const size_t n = 5000;
-                std::vector<float> env (n), left (n), right (n);
-                for (size_t j = 0; j < n; ++j)
+    const ChunkKernels* sets[8] {};
+    const int numSets = ChunkKernels::available (sets, 8);
+    for (const auto* kernels : std::vector<const ChunkKernels*> (sets, sets + numSets))
+        for (const double fs : { 44100.0, 96000.0 })
+            for (const bool slope24 : { false, true })
+                for (std::uint8_t index : { 0, 1 })
                 {
-                    // Beyond both ends too; in the second half held for whole
-                    // 64-sample chunks (one cutoff per chunk).
-                    const size_t t = j < n / 2 ? j : j / 64 * 64;
-                    env[j] = 0.5f + 0.6f * std::sin (0.003f * (float) t);
-                    left[j] = noise (rng);
-                    right[j] = 0.5f * noise (rng);
-                }
-                std::vector<float> mono = left;
+                    SCOPED_TRACE (testing::Message() << kernels->name << " " << fs << " " << slope24 << " " << (int) index);
+                    std::mt19937 rng (7);
+                    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+                    const auto p = filterParameters (150.0f, 2.5f, slope24, 900.0f, 1.7f, slope24);
+                    const size_t n = 5000;
+                    std::vector<float> env (n), left (n), right (n);
+                    for (size_t j = 0; j < n; ++j)
+                    {
+                        // Beyond both ends too; in the second half held for whole
+                        // 64-sample chunks (one cutoff per chunk).
+                        const size_t t = j < n / 2 ? j : j / 64 * 64;
+                        env[j] = 0.5f + 0.6f * std::sin (0.003f * (float) t);
+                        left[j] = noise (rng);
+                        right[j] = 0.5f * noise (rng);
+                    }
+                    std::vector<float> mono = left;
 
-                EnvelopeEngine engine, monoEngine;
-                engine.prepare (fs);
-                monoEngine.prepare (fs);
-                float* ch[] = { left.data(), right.data() };
-                std::vector<float> inL = left, inR = right;
-                for (size_t start = 0; start < n; start += 64)
-                {
-                    const int len = (int) std::min<size_t> (64, n - start);
-                    engine.applySweepFilter (index, true, p, env.data() + start, ch, 2, (int) start, len);
-                }
-                runFilter (monoEngine, index, true, p, mono, env);
+                    EnvelopeEngine engine, monoEngine;
+                    engine.kernels = monoEngine.kernels = kernels;
+                    engine.prepare (fs);
+                    monoEngine.prepare (fs);
+                    float* ch[] = { left.data(), right.data() };
+                    std::vector<float> inL = left, inR = right;
+                    for (size_t start = 0; start < n; start += 64)
+                    {
+                        const int len = (int) std::min<size_t> (64, n - start);
+                        engine.applySweepFilter (index, true, p, env.data() + start, ch, 2, (int) start, len);
+                    }
+                    runFilter (monoEngine, index, true, p, mono, env);
 
-                ReferenceFilter refL, refR;
-                const bool hp = index == 1;
-                for (size_t j = 0; j < n; ++j)
-                {
-                    const float expectedL = refL.process (inL[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
-                    const float expectedR = refR.process (inR[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
-                    ASSERT_NEAR (left[j], expectedL, 1e-5f) << j;
-                    ASSERT_NEAR (right[j], expectedR, 1e-5f) << j;
+                    ReferenceFilter refL, refR;
+                    const bool hp = index == 1;
+                    for (size_t j = 0; j < n; ++j)
+                    {
+                        const float expectedL = refL.process (inL[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
+                        const float expectedR = refR.process (inR[j], env[j], fs, hp, hp ? p.hpFreq : p.lpFreq, hp ? p.hpRes : p.lpRes, slope24);
+                        ASSERT_NEAR (left[j], expectedL, 1e-5f) << j;
+                        ASSERT_NEAR (right[j], expectedR, 1e-5f) << j;
+                    }
+                    EXPECT_EQ (mono, left);
+                    for (const auto& section : monoEngine.filters[index].channels[1])
+                        EXPECT_EQ (section.s1 + section.s2, 0.0);
                 }
-                EXPECT_EQ (mono, left);
-                for (const auto& section : monoEngine.filters[index].channels[1])
-                    EXPECT_EQ (section.s1 + section.s2, 0.0);
-            }
 }
 
 // ------------------------------------------------------- parameter moves
