@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "CpuFeatures.h"
+
 #if SORVEL_HAS_XSIMD
  #include "ChunkKernelsImpl.h"
 #endif
@@ -91,11 +93,11 @@ const ChunkKernels baselineKernels = VectorChunkKernels<xsimd::default_arch>::ma
 const ChunkKernels& chooseKernels() noexcept
 {
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX512
-    if (xsimd::available_architectures().avx512bw && xsimd::available_architectures().fma3_avx2)
+    if (CpuFeatures::ofThisMachine().avx512)
         return chunkKernelsAvx512();
 #endif
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
-    if (xsimd::available_architectures().avx2)
+    if (CpuFeatures::ofThisMachine().avx2)
         return chunkKernelsAvx2();
 #endif
 #if SORVEL_HAS_XSIMD
@@ -124,11 +126,11 @@ int ChunkKernels::available (const ChunkKernels** sets, int capacity) noexcept
     add (baselineKernels);
 #endif
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
-    if (xsimd::available_architectures().avx2)
+    if (CpuFeatures::ofThisMachine().avx2)
         add (chunkKernelsAvx2());
 #endif
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX512
-    if (xsimd::available_architectures().avx512bw && xsimd::available_architectures().fma3_avx2)
+    if (CpuFeatures::ofThisMachine().avx512)
         add (chunkKernelsAvx512());
 #endif
     return count;
