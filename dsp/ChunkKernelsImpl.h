@@ -281,19 +281,16 @@ struct VectorChunkKernels
             _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 1));
         }
 
-        alignas (16) double v[2];
-        _mm_store_pd (v, s01);
-        left[0].s1 = v[0];
-        right[0].s1 = v[1];
-        _mm_store_pd (v, s02);
-        left[0].s2 = v[0];
-        right[0].s2 = v[1];
-        _mm_store_pd (v, s11);
-        left[1].s1 = v[0];
-        right[1].s1 = v[1];
-        _mm_store_pd (v, s12);
-        left[1].s2 = v[0];
-        right[1].s2 = v[1];
+        const auto unpack = [] (__m128d pair, double& leftValue, double& rightValue) noexcept {
+            alignas (16) double v[2];
+            _mm_store_pd (v, pair);
+            leftValue = v[0];
+            rightValue = v[1];
+        };
+        unpack (s01, left[0].s1, right[0].s1);
+        unpack (s02, left[0].s2, right[0].s2);
+        unpack (s11, left[1].s1, right[1].s1);
+        unpack (s12, left[1].s2, right[1].s2);
     }
 
     static void stereoSections (SweepFilter::Section* left, SweepFilter::Section* right,

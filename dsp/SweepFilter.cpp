@@ -246,7 +246,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
                                     audio[0] + offset, audio[0] + offset, len);
         }
         else
-            runMono (highPass, slope24, held, first, second, audio[0] + offset, len);
+            runChannel (0, highPass, slope24, held, first, second, audio[0] + offset, len);
     }
 
     // A non-finite input sample (or one so large that the state overflows)
@@ -258,10 +258,10 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             channels[(size_t) ch] = ChannelState {};
 }
 
-void SweepFilter::runMono (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
-                           const SectionCoefficients& second, float* x, int len) noexcept
+void SweepFilter::runChannel (int channel, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+                              const SectionCoefficients& second, float* x, int len) noexcept
 {
-    auto& state = channels[0];
+    auto& state = channels[(size_t) channel];
     for (int i = 0; i < len; ++i)
     {
         double hp0, hp1;
@@ -328,22 +328,7 @@ void SweepFilter::runStereo (bool highPass, bool slope24, bool held, const Secti
     unpack (s11, l[1].s1, r[1].s1);
     unpack (s12, l[1].s2, r[1].s2);
 #else
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto& state = channels[(size_t) ch];
-        float* const x = ch == 0 ? left : right;
-        for (int i = 0; i < len; ++i)
-        {
-            double hp0, hp1;
-            const double lp0 = tick (state[0], at (first, held ? 0 : i), (double) x[i], hp0);
-            if (! slope24)
-            {
-                x[i] = (float) (highPass ? hp0 : lp0);
-                continue;
-            }
-            const double lp1 = tick (state[1], at (second, held ? 0 : i), highPass ? hp0 : lp0, hp1);
-            x[i] = (float) (highPass ? hp1 : lp1);
-        }
-    }
+    runChannel (0, highPass, slope24, held, first, second, left, len);
+    runChannel (1, highPass, slope24, held, first, second, right, len);
 #endif
 }

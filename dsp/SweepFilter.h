@@ -135,8 +135,9 @@ struct SweepFilter
                   int startSample, int numSamples, double sampleRate, const ChunkKernels& kernels) noexcept;
 
 private:
-    void runMono (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
-                  const SectionCoefficients& second, float* x, int numSamples) noexcept;
+    // One channel through the sections, state `channel` (0 or 1).
+    void runChannel (int channel, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+                     const SectionCoefficients& second, float* x, int numSamples) noexcept;
     void runStereo (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
                     const SectionCoefficients& second, float* left, float* right, int numSamples) noexcept;
 };

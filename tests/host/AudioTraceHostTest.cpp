@@ -13,43 +13,15 @@
 
 #include "DemoLoop.h"
 #include "HostWindow.h"
+#include "MessagePump.h"
+#include "RunningTransport.h"
 #include "X11Screen.h"
-
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double bpm = 120.0;
-
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-    while (juce::Time::currentTimeMillis() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-// The host's transport: playing from the start of the song.
-class RunningTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeInSamples (samples);
-        info.setPpqPosition ((double) samples / sampleRate * bpm / 60.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
 
 bool setParameter (juce::AudioPluginInstance& plugin, const char* id, const juce::String& text)
 {
@@ -106,7 +78,7 @@ TEST (AudioTraceHost, KickColumnsOfTheDemoLoopAreBrighterThanThoseBetween)
 
     // Two passes of the one-bar loop.
     const auto loop = DemoLoop::synthesise (sampleRate, bpm, 1);
-    RunningTransport transport;
+    RunningTransport transport { sampleRate, bpm };
     plugin->setPlayHead (&transport);
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;

@@ -14,26 +14,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostWindow.h"
+#include "MessagePump.h"
 #include "X11Screen.h"
-
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
 const juce::Colour windowColour (0xff17171d);
-
-// Lets both message loops (the host's, and the plug-in's through the run
-// loop the host lends it) deliver what is pending.
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-    while (juce::Time::currentTimeMillis() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
 {

@@ -19,16 +19,13 @@
 
 #include "DemoLoop.h"
 #include "HostWindow.h"
+#include "MessagePump.h"
+#include "RunningTransport.h"
 #include "X11Screen.h"
 
 #ifndef SORVEL_DEFAULT_VST3
  #define SORVEL_DEFAULT_VST3 ""
 #endif
-
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -36,38 +33,11 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double bpm = 120.0;
 
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::currentTimeMillis() + milliseconds;
-    while (juce::Time::currentTimeMillis() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 int fail (const juce::String& message)
 {
     std::fprintf (stderr, "sorvel-editor-snapshot: %s\n", message.toRawUTF8());
     return 1;
 }
-
-// The host's transport: playing from the start of the song at 120 BPM.
-class RunningTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / sampleRate);
-        info.setPpqPosition ((double) samples / sampleRate * bpm / 60.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)
 {
@@ -179,7 +149,7 @@ int main (int argc, char** argv)
     // The demo loop plays for 1.62 cycles (a cycle is a half note), so the
     // audio of a whole cycle shows under the curve and the play head and its
     // value stand on it.
-    RunningTransport transport;
+    RunningTransport transport { sampleRate, bpm };
     plugin->setPlayHead (&transport);
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
