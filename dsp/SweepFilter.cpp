@@ -218,8 +218,17 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         needed = below != 0;
     }
 
+    // The common cases, a filter that stays bypassed or runs on as it ran,
+    // decide nothing.
     const bool starting = ! active;
-    if (! choosePath (needed, slope24Now, sampleRate))
+    if (! active && ! needed)
+    {
+        streaming = true;
+        return;
+    }
+    if (active && needed && fade == Fade::none && slope24Now == runningSlope24)
+        streaming = true;
+    else if (! choosePath (needed, slope24Now, sampleRate))
         return;
 
     const int numCh = numChannels < maxChannels ? numChannels : maxChannels;
@@ -438,7 +447,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     }
 }
 
-void SweepFilter::runPath (States& states, int numCh, bool highPass, bool slope24, bool held,
+inline void SweepFilter::runPath (States& states, int numCh, bool highPass, bool slope24, bool held,
                            const SectionCoefficients& first, const SectionCoefficients& second, float* left,
                            float* right, int len, const ChunkKernels& kernels) noexcept
 {
