@@ -17,9 +17,10 @@ namespace
 {
 constexpr double fs = 48000.0;
 constexpr double pi = 3.141592653589793;
-constexpr int cycleSamples = 24000;             // one quarter note at 120 bpm
+constexpr double cycleBeats = 0.5;              // an eighth note...
+constexpr int cycleSamples = 12000;             // ...at 120 bpm
 constexpr int changeAt = cycleSamples * 3 / 2;  // half way through the second cycle
-constexpr int afterChange = cycleSamples;       // how long the change is watched
+constexpr int afterChange = 12000;              // how long the change is watched (0.25 s)
 
 enum class Change { laneOff, laneOn, slopeTo12, slopeTo24 };
 enum class Shape { top, vee };
@@ -63,7 +64,8 @@ struct Steps
 
 // One filter lane (1 = Low Pass, 2 = High Pass) through a change at the
 // first block boundary from half way through the second cycle on, stereo,
-// Volume lane off, free-running at 120 bpm, default settings otherwise.
+// Volume lane off, free-running at 120 bpm with an eighth-note cycle,
+// default settings otherwise.
 Steps stepsAroundChange (int lane, Change change, Shape shape, Signal signal, int blockSize)
 {
     EnvelopeEngine engine;
@@ -71,6 +73,7 @@ Steps stepsAroundChange (int lane, Change change, Shape shape, Signal signal, in
     fillShape (engine.tables[(size_t) lane], shape);
 
     ParameterSnapshot p;
+    p.cycleBeats = cycleBeats;
     p.laneOn = { false, false, false };
     p.laneOn[(size_t) lane] = change != Change::laneOn;
     bool& slope24 = lane == 1 ? p.lpSlope24 : p.hpSlope24;
