@@ -1,7 +1,9 @@
 // The chunk kernels for CPUs with AVX2. The build compiles this file alone
 // with AVX2 enabled, without contraction into fused multiply-adds (and
 // defines SORVEL_CHUNK_KERNELS_AVX2); ChunkKernels calls into it only after
-// checking that the CPU has AVX2.
+// checking that the CPU has AVX2 and FMA (MSVC's /arch:AVX2 may use fused
+// multiply-adds, which every CPU with AVX2 is meant to have but a virtual
+// machine may leave out).
 
 #if SORVEL_HAS_XSIMD && SORVEL_CHUNK_KERNELS_AVX2
 

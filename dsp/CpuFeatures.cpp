@@ -64,10 +64,12 @@ CpuFeatures CpuFeatures::fromWords (const Words& w) noexcept
     const bool osAvx = bit (w.xcr0, 1) && bit (w.xcr0, 2);
     const bool osAvx512 = osAvx && bit (w.xcr0, 5) && bit (w.xcr0, 6) && bit (w.xcr0, 7);
 
+    // The AVX2 set needs FMA too: compilers that target AVX2 (MSVC's
+    // /arch:AVX2) may emit fused multiply-adds in its code.
     const bool avx = bit (w.leaf1Ecx, 28);
     const bool fma = bit (w.leaf1Ecx, 12);
-    features.avx2 = osAvx && avx && bit (w.leaf7Ebx, 5);
-    features.avx512 = osAvx512 && features.avx2 && fma && bit (w.leaf7Ebx, 16) && bit (w.leaf7Ebx, 17)
+    features.avx2 = osAvx && avx && fma && bit (w.leaf7Ebx, 5);
+    features.avx512 = osAvx512 && features.avx2 && bit (w.leaf7Ebx, 16) && bit (w.leaf7Ebx, 17)
                       && bit (w.leaf7Ebx, 28) && bit (w.leaf7Ebx, 30);
     return features;
 }

@@ -8,8 +8,8 @@
 // under an OS or hypervisor that leaves AVX or AVX-512 state switched off.
 struct CpuFeatures
 {
-    bool avx2 = false;
-    bool avx512 = false; // F, CD, DQ and BW, with FMA
+    bool avx2 = false;   // with FMA
+    bool avx512 = false; // F, CD, DQ and BW, with AVX2 and FMA
 
     // The words of the CPU's identification that decide it.
     struct Words

@@ -1,8 +1,10 @@
 #include "SweepFilter.h"
 
 #include "ChunkKernels.h"
+#include "RampWindow.h"
 
 #include <cmath>
+#include <utility>
 
 #if SORVEL_HAS_XSIMD
  #include <xsimd/xsimd.hpp>
@@ -54,10 +56,108 @@ inline bool isFinite (const SweepFilter::ChannelState& state) noexcept
 
 void SweepFilter::reset() noexcept
 {
+    stop();
+    streaming = false;
+}
+
+void SweepFilter::stop() noexcept
+{
     for (auto& channel : channels)
         channel = ChannelState {};
     active = false;
     settings.reset();
+    fade = Fade::none;
+    fadeRemaining = 0;
+}
+
+int SweepFilter::fadeLengthFor (double sampleRate) noexcept
+{
+    const long samples = std::lround (sampleRate * fadeSeconds);
+    return samples > 1 ? (int) samples : 1;
+}
+
+void SweepFilter::startFade (Fade kind, double sampleRate) noexcept
+{
+    fade = kind;
+    fadeLength = fadeLengthFor (sampleRate);
+    fadeRemaining = fadeLength;
+}
+
+// The same fade the other way round, from where it is: with r samples of L
+// to come the weight was w (r); L - r samples to come give 1 - w (r).
+void SweepFilter::turnFade (Fade kind) noexcept
+{
+    fade = kind;
+    fadeRemaining = fadeLength - fadeRemaining;
+}
+
+bool SweepFilter::choosePath (bool needed, bool slope24Now, double sampleRate) noexcept
+{
+    const bool wasStreaming = streaming;
+    streaming = true;
+
+    if (! active)
+    {
+        if (! needed)
+            return false;
+
+        // Starting: at the start of a stream at once, from zero state;
+        // later by a fade from the unfiltered input.
+        active = true;
+        runningSlope24 = slope24Now;
+        if (wasStreaming)
+            startFade (Fade::fromDry, sampleRate);
+        return true;
+    }
+
+    switch (fade)
+    {
+        case Fade::none:
+            if (! needed)
+            {
+                startFade (Fade::toDry, sampleRate);
+            }
+            else if (slope24Now != runningSlope24)
+            {
+                outgoingChannels = channels;
+                startFade (Fade::fromOtherSlope, sampleRate);
+                runningSlope24 = slope24Now;
+            }
+            break;
+
+        case Fade::fromDry:
+            if (! needed)
+                turnFade (Fade::toDry);
+            break;
+
+        case Fade::toDry:
+            if (needed)
+                turnFade (Fade::fromDry);
+            break;
+
+        case Fade::fromOtherSlope:
+            // Back to the slope that is fading out: it becomes the incoming
+            // path again, with its own states.
+            if (slope24Now != runningSlope24)
+            {
+                std::swap (channels, outgoingChannels);
+                runningSlope24 = slope24Now;
+                turnFade (Fade::fromOtherSlope);
+            }
+            break;
+    }
+
+    // A fade turned back before it had run a sample is over.
+    if (fade != Fade::none && fadeRemaining <= 0)
+    {
+        if (fade == Fade::toDry)
+        {
+            stop();
+            return false;
+        }
+        fade = Fade::none;
+    }
+    return true;
 }
 
 SweepFilter::Sweep SweepFilter::makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept
@@ -103,7 +203,7 @@ double SweepFilter::cutoffFor (const Sweep& sweep, float envelope) noexcept
     return f < sweep.ceiling ? f : sweep.ceiling;
 }
 
-void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24,
+void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24Now,
                            const float* envelopeValues, float* const* audio, int numChannels,
                            int startSample, int numSamples, double sampleRate, const ChunkKernels& kernels) noexcept
 {
@@ -118,19 +218,57 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         needed = below != 0;
     }
 
-    if (! needed)
+    // The common cases, a filter that stays bypassed or runs on as it ran,
+    // decide nothing.
+    const bool starting = ! active;
+    if (! active && ! needed)
     {
-        if (active)
-            reset();
-        active = false;
+        streaming = true;
         return;
     }
-
-    active = true;
+    if (active && needed && fade == Fade::none && slope24Now == runningSlope24)
+        streaming = true;
+    else if (! choosePath (needed, slope24Now, sampleRate))
+        return;
 
     const int numCh = numChannels < maxChannels ? numChannels : maxChannels;
     if (numCh <= 0 || numSamples <= 0)
+    {
+        // No audio to fade: the fade's time passes all the same.
+        if (fade != Fade::none && numSamples > 0)
+        {
+            fadeRemaining -= numSamples;
+            if (fadeRemaining <= 0)
+            {
+                if (fade == Fade::toDry)
+                    stop();
+                fade = Fade::none;
+                fadeRemaining = 0;
+            }
+        }
         return;
+    }
+
+    // A Low Pass that starts while the stream runs takes its input's first
+    // sample as the level it has settled at (the states of a constant input),
+    // so that its output starts where its input is rather than at silence.
+    // (A High Pass settled on a constant puts out silence; from zero states
+    // it starts at its input.)
+    if (starting && fade == Fade::fromDry && kind == Kind::lowPass)
+        for (int ch = 0; ch < numCh; ++ch)
+        {
+            const double level = (double) audio[ch][startSample];
+            for (auto& section : channels[(size_t) ch])
+                section = Section { 0.0, level };
+        }
+
+    // A change to 24 dB: the second section, resumed after the first, starts
+    // from the states its input would have left in it (a Low Pass's second
+    // section, settled, holds what its first holds; a High Pass's second
+    // section has its lows taken out already).
+    if (fade == Fade::fromOtherSlope && fadeRemaining == fadeLength && runningSlope24)
+        for (auto& channel : channels)
+            channel[1] = kind == Kind::lowPass ? channel[0] : Section {};
 
     auto& cache = sweepCache;
     if (! (cache.kind == kind && cache.cutoffParameter == cutoffParameter && cache.sampleRate == sampleRate))
@@ -143,6 +281,8 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     }
     const Sweep& sweep = cache.sweep;
     const bool highPass = kind == Kind::highPass;
+    const bool slope24 = runningSlope24;
+    const bool otherSlope = fade == Fade::fromOtherSlope;
 
     double q = (double) resonance;
     if (! (q > lowestQ))
@@ -165,6 +305,7 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     alignas (64) double base[padded];
     alignas (64) double lnToKnee[padded];
     SectionCoefficients first, second;
+    SectionCoefficients other;  // the outgoing slope's first section, while a slope change fades
 
     for (int done = 0; done < numSamples; done += maxSamples)
     {
@@ -185,6 +326,8 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
             held = moving == 0;
             first.setDamping (firstDamping);
             second.setDamping (k2);
+            if (otherSlope)
+                other.setDamping (slope24 ? k12 : k1);
         }
         else
         {
@@ -209,11 +352,12 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
                 }
                 first.k[i] = slope24 ? k1 : 1.0 / resonanceNow;
                 second.k[i] = 1.0 / ((resonanceNow * secondSectionQScale) / butterworthQ);
+                other.k[i] = slope24 ? 1.0 / resonanceNow : k1;
             }
             for (int i = len; i < padded; ++i)
             {
                 base[i] = lnToKnee[i] = 0.0;
-                first.k[i] = second.k[i] = 1.0;
+                first.k[i] = second.k[i] = other.k[i] = 1.0;
             }
 
             kernels.expInPlace (base, gliding);
@@ -227,26 +371,67 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
         // sample of the stretch then reads.
         const int computed = held ? 1 : len;
         kernels.sectionCoefficients (g, first, computed);
-        if (slope24)
+        if (slope24 || otherSlope)
             kernels.sectionCoefficients (g, second, computed);
 
         const int offset = startSample + done;
-        if (numCh == 2 && kernels.stereoSections != nullptr)
-            kernels.stereoSections (channels[0].data(), channels[1].data(), first, second, highPass, slope24, held,
-                                    audio[0] + offset, audio[1] + offset, len);
-        else if (numCh == 2)
-            runStereo (highPass, slope24, held, first, second, audio[0] + offset, audio[1] + offset, len);
-        else if (kernels.stereoSections != nullptr)
+        float* const left = audio[0] + offset;
+        float* const right = numCh == 2 ? audio[1] + offset : nullptr;
+
+        if (fade == Fade::none)
         {
-            // One channel through the same vector code as a pair (a twin of
-            // its states alongside, thrown away), so that mono and stereo
-            // round alike in every set.
-            ChannelState twin = channels[0];
-            kernels.stereoSections (channels[0].data(), twin.data(), first, second, highPass, slope24, held,
-                                    audio[0] + offset, audio[0] + offset, len);
+            runPath (channels, numCh, highPass, slope24, held, first, second, left, right, len, kernels);
+            continue;
         }
-        else
-            runChannel (0, highPass, slope24, held, first, second, audio[0] + offset, len);
+
+        // A fade: the unfiltered input (and the outgoing slope's output)
+        // kept aside, then the incoming path in place, then the mix.
+        float dry[maxChannels][maxSamples];
+        float outgoing[maxChannels][maxSamples];
+        for (int ch = 0; ch < numCh; ++ch)
+            for (int i = 0; i < len; ++i)
+                dry[ch][i] = audio[ch][offset + i];
+
+        if (otherSlope)
+        {
+            kernels.sectionCoefficients (g, other, computed);
+            for (int ch = 0; ch < numCh; ++ch)
+                for (int i = 0; i < len; ++i)
+                    outgoing[ch][i] = dry[ch][i];
+            runPath (outgoingChannels, numCh, highPass, ! slope24, held, other, second, outgoing[0],
+                     numCh == 2 ? outgoing[1] : nullptr, len, kernels);
+        }
+
+        runPath (channels, numCh, highPass, slope24, held, first, second, left, right, len, kernels);
+
+        int i = 0;
+        for (; i < len && fadeRemaining > 0; ++i)
+        {
+            const float w = RampWindow::compute (fadeRemaining, fadeLength);
+            --fadeRemaining;
+            for (int ch = 0; ch < numCh; ++ch)
+            {
+                float& x = audio[ch][offset + i];
+                const float from = fade == Fade::fromDry ? dry[ch][i] : fade == Fade::toDry ? x : outgoing[ch][i];
+                const float to = fade == Fade::toDry ? dry[ch][i] : x;
+                x = from + (to - from) * w;
+            }
+        }
+
+        if (fadeRemaining > 0)
+            continue;
+
+        if (fade == Fade::toDry)
+        {
+            // Faded out: the rest of the stretch is the input, untouched (and
+            // so are the stretches after it).
+            for (int ch = 0; ch < numCh; ++ch)
+                for (int j = i; j < len; ++j)
+                    audio[ch][offset + j] = dry[ch][j];
+            stop();
+            return;
+        }
+        fade = Fade::none;
     }
 
     // A non-finite input sample (or one so large that the state overflows)
@@ -254,14 +439,39 @@ void SweepFilter::process (Kind kind, bool laneOn, float cutoffParameter, float 
     // Finite audio never trips this; a tripped channel restarts from silence
     // at the next call.
     for (int ch = 0; ch < numCh; ++ch)
+    {
         if (! isFinite (channels[(size_t) ch]))
             channels[(size_t) ch] = ChannelState {};
+        if (otherSlope && ! isFinite (outgoingChannels[(size_t) ch]))
+            outgoingChannels[(size_t) ch] = ChannelState {};
+    }
 }
 
-void SweepFilter::runChannel (int channel, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+inline void SweepFilter::runPath (States& states, int numCh, bool highPass, bool slope24, bool held,
+                           const SectionCoefficients& first, const SectionCoefficients& second, float* left,
+                           float* right, int len, const ChunkKernels& kernels) noexcept
+{
+    if (numCh == 2 && kernels.stereoSections != nullptr)
+        kernels.stereoSections (states[0].data(), states[1].data(), first, second, highPass, slope24, held,
+                                left, right, len);
+    else if (numCh == 2)
+        runStereo (states, highPass, slope24, held, first, second, left, right, len);
+    else if (kernels.stereoSections != nullptr)
+    {
+        // One channel through the same vector code as a pair (a twin of
+        // its states alongside, thrown away), so that mono and stereo
+        // round alike in every set.
+        ChannelState twin = states[0];
+        kernels.stereoSections (states[0].data(), twin.data(), first, second, highPass, slope24, held,
+                                left, left, len);
+    }
+    else
+        runChannel (states[0], highPass, slope24, held, first, second, left, len);
+}
+
+void SweepFilter::runChannel (ChannelState& state, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
                               const SectionCoefficients& second, float* x, int len) noexcept
 {
-    auto& state = channels[(size_t) channel];
     for (int i = 0; i < len; ++i)
     {
         double hp0, hp1;
@@ -276,13 +486,13 @@ void SweepFilter::runChannel (int channel, bool highPass, bool slope24, bool hel
     }
 }
 
-void SweepFilter::runStereo (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+void SweepFilter::runStereo (States& states, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
                              const SectionCoefficients& second, float* left, float* right, int len) noexcept
 {
 #if SORVEL_STEREO_PAIR
     using Pair = StereoPair;
-    auto& l = channels[0];
-    auto& r = channels[1];
+    auto& l = states[0];
+    auto& r = states[1];
     Pair s01 { l[0].s1, r[0].s1 }, s02 { l[0].s2, r[0].s2 };
     Pair s11 { l[1].s1, r[1].s1 }, s12 { l[1].s2, r[1].s2 };
 
@@ -328,7 +538,7 @@ void SweepFilter::runStereo (bool highPass, bool slope24, bool held, const Secti
     unpack (s11, l[1].s1, r[1].s1);
     unpack (s12, l[1].s2, r[1].s2);
 #else
-    runChannel (0, highPass, slope24, held, first, second, left, len);
-    runChannel (1, highPass, slope24, held, first, second, right, len);
+    runChannel (states[0], highPass, slope24, held, first, second, left, len);
+    runChannel (states[1], highPass, slope24, held, first, second, right, len);
 #endif
 }

@@ -21,6 +21,11 @@ struct ChunkKernels;
 // resonance glide towards their parameter values (FilterSettingsGlide); the
 // envelope sweep itself is applied unsmoothed on top. All arithmetic is in
 // double precision; the audio is read and written as float, in place.
+//
+// Switching the filter in or out and changing its slope while audio runs
+// cross-fade over 8 ms between the outgoing and the incoming path, both
+// running; with steady settings the filter runs exactly as if it had never
+// changed.
 struct SweepFilter
 {
     enum class Kind : std::uint8_t
@@ -95,9 +100,32 @@ struct SweepFilter
         }
     };
 
+    // A change of path while audio runs (the filter switched in or out, the
+    // slope changed) cross-fades from the outgoing to the incoming path over
+    // this time, both running, instead of switching in one sample.
+    static constexpr double fadeSeconds = 0.008;
+
+    enum class Fade : std::uint8_t
+    {
+        none,
+        fromDry,        // switched in: from the unfiltered input into the filter
+        toDry,          // switched out: from the filter (still running) into the input
+        fromOtherSlope  // slope changed: from the other slope (on outgoingChannels) into this one
+    };
+
     std::array<ChannelState, maxChannels> channels {};
-    bool active = false;
+    bool active = false;        // the filter ran in its latest call (also while it fades out)
     FilterSettingsGlide settings;
+
+    bool runningSlope24 = true; // the slope the states in channels run
+    Fade fade = Fade::none;
+    int fadeRemaining = 0;      // samples of the fade still to come
+    int fadeLength = 1;
+    std::array<ChannelState, maxChannels> outgoingChannels {};   // the other slope during fromOtherSlope
+
+    // False from reset until the next call: the stream starts there, so a
+    // filter needed at once starts from zero state without a fade.
+    bool streaming = false;
 
     // The sweep of the latest call and what it was made from: a cutoff
     // parameter that stays put keeps it (its three logs and the log of its
@@ -111,9 +139,13 @@ struct SweepFilter
         double logBase = 0.0;
     } sweepCache;
 
-    // Zero state on every channel and section, inactive; the next active call
-    // starts at its base cutoff and resonance without a glide.
+    // Zero state on every channel and section, inactive, no fade: the state
+    // of a stream that starts. The next active call starts at its base cutoff
+    // and resonance without a glide, and without a fade in.
     void reset() noexcept;
+
+    // Samples a fade takes at a sample rate: round (0.008 x rate), at least 1.
+    static int fadeLengthFor (double sampleRate) noexcept;
 
     static Sweep makeSweep (Kind kind, float cutoffParameter, double sampleRate) noexcept;
 
@@ -124,20 +156,41 @@ struct SweepFilter
     static double cutoffFor (const Sweep& sweep, float envelope) noexcept;
 
     // Filters audio[c][start .. start + numSamples - 1] in place for
-    // c < min (numChannels, 2), one cutoff per envelope value. Bypasses (and
-    // clears the state once) when the lane is off and every envelope value
-    // has reached the bypass threshold.
+    // c < min (numChannels, 2), one cutoff per envelope value. Not needed (the
+    // lane off and every envelope value at the bypass threshold), a running
+    // filter fades out into the unfiltered input and is then bypassed with
+    // its state cleared; needed again, it fades back in (a Low Pass primed
+    // with its input, so that it starts where its input is). A slope change
+    // fades from the old slope, run on a copy of the states, into the new.
+    // A change that comes while a fade runs either turns that fade back or
+    // waits for its end. Steady settings never fade.
     // The cutoffs and coefficients of each 64-sample stretch are worked out
     // first, with the given chunk kernels; two channels run through the
     // sections side by side as one vector.
-    void process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24,
+    void process (Kind kind, bool laneOn, float cutoffParameter, float resonance, bool slope24Now,
                   const float* envelopeValues, float* const* audio, int numChannels,
                   int startSample, int numSamples, double sampleRate, const ChunkKernels& kernels) noexcept;
 
 private:
-    // One channel through the sections, state `channel` (0 or 1).
-    void runChannel (int channel, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
-                     const SectionCoefficients& second, float* x, int numSamples) noexcept;
-    void runStereo (bool highPass, bool slope24, bool held, const SectionCoefficients& first,
-                    const SectionCoefficients& second, float* left, float* right, int numSamples) noexcept;
+    using States = std::array<ChannelState, maxChannels>;
+
+    // Decides the call's path before any audio is touched: starts, turns back
+    // or ends fades. Returns false when the filter is bypassed.
+    bool choosePath (bool needed, bool slope24Now, double sampleRate) noexcept;
+    void startFade (Fade kind, double sampleRate) noexcept;
+    void turnFade (Fade kind) noexcept;
+
+    // The filter's states at the end of a fade out: zero, bypassed.
+    void stop() noexcept;
+
+    // One path of one stretch: the states through the sections, in place.
+    static void runPath (States& states, int numChannels, bool highPass, bool slope24, bool held,
+                         const SectionCoefficients& first, const SectionCoefficients& second, float* left,
+                         float* right, int numSamples, const ChunkKernels& kernels) noexcept;
+
+    // One channel through the sections.
+    static void runChannel (ChannelState& state, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+                            const SectionCoefficients& second, float* x, int numSamples) noexcept;
+    static void runStereo (States& states, bool highPass, bool slope24, bool held, const SectionCoefficients& first,
+                           const SectionCoefficients& second, float* left, float* right, int numSamples) noexcept;
 };

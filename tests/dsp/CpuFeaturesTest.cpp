@@ -27,7 +27,8 @@ TEST (CpuFeatures, ASetCountsOnlyWithTheOperatingSystemsSupport)
         { "no leaf 7", { 6, osxsave | avx | fma, avx2 | avx512, zmmState }, false, false },
         { "AVX2 only", { 13, osxsave | avx | fma, avx2, zmmState }, true, false },
         { "AVX-512 without BW", { 13, osxsave | avx | fma, avx2 | (avx512 & ~(1u << 30)), zmmState }, true, false },
-        { "AVX-512 without FMA", { 13, osxsave | avx, avx2 | avx512, zmmState }, true, false },
+        { "AVX2 without FMA", { 13, osxsave | avx, avx2, ymmState }, false, false },
+        { "AVX-512 without FMA", { 13, osxsave | avx, avx2 | avx512, zmmState }, false, false },
     };
 
     for (const auto& c : cases)
@@ -44,7 +45,7 @@ TEST (CpuFeatures, ASetCountsOnlyWithTheOperatingSystemsSupport)
 TEST (CpuFeatures, ThisMachineAgreesWithTheCompilersRuntimeCheck)
 {
     const auto& features = CpuFeatures::ofThisMachine();
-    EXPECT_EQ (features.avx2, __builtin_cpu_supports ("avx2") != 0);
+    EXPECT_EQ (features.avx2, __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"));
     EXPECT_EQ (features.avx512, __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512cd")
                                     && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw")
                                     && __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2"));

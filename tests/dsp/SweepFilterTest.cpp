@@ -284,27 +284,36 @@ TEST (SweepFilterResponse, ResonanceRaisesAPeakNearTheCutoff)
 
 // --------------------------------------------------------------- bypass
 
-TEST (SweepFilterBypass, OffLaneAtFullyOpenLeavesAudioUntouchedAndClearsState)
+// A lane switched off whose values have all reached the threshold: the
+// running filter fades out over 8 ms (384 samples at 48 kHz), and from then
+// on leaves the audio untouched (bit-identical) with its state cleared. One
+// value below the threshold brings it back.
+TEST (SweepFilterBypass, OffLaneAtFullyOpenFadesOutThenLeavesAudioUntouchedAndClearsState)
 {
     EnvelopeEngine engine;
     engine.prepare (48000.0);
     const ParameterSnapshot p;
+    const int fade = SweepFilter::fadeLengthFor (48000.0);
+    ASSERT_EQ (fade, 384);
+
     for (std::uint8_t index : { 0, 1 })
     {
-        std::vector<float> x (64);
+        std::vector<float> x (640);
         for (size_t j = 0; j < x.size(); ++j)
             x[j] = std::sin (0.37f * (float) j);
-        std::vector<float> running = x;
+        std::vector<float> running (x.begin(), x.begin() + 64);
         runFilter (engine, index, false, p, running, std::vector<float> (64, 0.5f)); // below the threshold: runs
         EXPECT_TRUE (engine.filters[index].active);
-        EXPECT_NE (running, x);
+        EXPECT_NE (running, std::vector<float> (x.begin(), x.begin() + 64));
 
-        std::vector<float> env (64, 1.0f);
+        std::vector<float> env (640, 1.0f);
         env[10] = 0.9995f;
         env[20] = std::nanf ("");
         std::vector<float> bypassed = x;
         runFilter (engine, index, false, p, bypassed, env);
-        EXPECT_EQ (std::memcmp (bypassed.data(), x.data(), x.size() * sizeof (float)), 0);
+        EXPECT_NE (std::memcmp (bypassed.data() + fade / 2, x.data() + fade / 2, 64 * sizeof (float)), 0)
+            << "still fading half way";
+        EXPECT_EQ (std::memcmp (bypassed.data() + fade, x.data() + fade, (x.size() - (size_t) fade) * sizeof (float)), 0);
         EXPECT_FALSE (engine.filters[index].active);
         for (const auto& channel : engine.filters[index].channels)
             for (const auto& section : channel)
@@ -313,11 +322,12 @@ TEST (SweepFilterBypass, OffLaneAtFullyOpenLeavesAudioUntouchedAndClearsState)
                 EXPECT_EQ (section.s2, 0.0);
             }
 
-        env[30] = 0.9994f; // one value below the threshold keeps it running
-        std::vector<float> again = x;
-        runFilter (engine, index, false, p, again, env);
+        std::vector<float> again (x.begin(), x.begin() + 64);
+        std::vector<float> onceBelow (64, 1.0f);
+        onceBelow[30] = 0.9994f; // one value below the threshold keeps it running
+        runFilter (engine, index, false, p, again, onceBelow);
         EXPECT_TRUE (engine.filters[index].active);
-        EXPECT_NE (again, x);
+        EXPECT_NE (again, std::vector<float> (x.begin(), x.begin() + 64));
     }
 }
 
@@ -530,7 +540,8 @@ TEST (SweepFilterSettingsGlide, ResonanceMoveMakesNoStep)
 }
 
 // Preparing, and bypassing, forget the glide: the next active block runs on
-// its own settings from its first sample, bit for bit as a fresh filter.
+// its own settings from its first sample, bit for bit as a fresh filter (after
+// a bypass, as one that was bypassed with those settings).
 TEST (SweepFilterSettingsGlide, PrepareAndBypassStartAtTheCurrentSettings)
 {
     const double fs = 48000.0;
@@ -556,16 +567,23 @@ TEST (SweepFilterSettingsGlide, PrepareAndBypassStartAtTheCurrentSettings)
         runFilter (prepared, index, true, after, afterPrepare, std::vector<float> (x.size(), 0.0f));
         EXPECT_EQ (afterPrepare, expected);
 
-        EnvelopeEngine bypassed;
-        bypassed.prepare (fs);
-        scratch = x;
-        runFilter (bypassed, index, true, before, scratch, std::vector<float> (x.size(), 0.0f));
-        scratch = x;
-        runFilter (bypassed, index, false, before, scratch, std::vector<float> (x.size(), 1.0f));
-        ASSERT_FALSE (bypassed.filters[index].active);
-        std::vector<float> afterBypass = x;
+        // Once faded out and bypassed, the filter starts again (fading in)
+        // just as one that had had the new settings all along.
+        EnvelopeEngine bypassed, steady;
+        for (auto* engine : { &bypassed, &steady })
+        {
+            const auto& settings = engine == &bypassed ? before : after;
+            engine->prepare (fs);
+            scratch = x;
+            runFilter (*engine, index, true, settings, scratch, std::vector<float> (x.size(), 0.0f));
+            scratch = x;
+            runFilter (*engine, index, false, settings, scratch, std::vector<float> (x.size(), 1.0f));
+            ASSERT_FALSE (engine->filters[index].active);
+        }
+        std::vector<float> afterBypass = x, unmoved = x;
         runFilter (bypassed, index, true, after, afterBypass, std::vector<float> (x.size(), 0.0f));
-        EXPECT_EQ (afterBypass, expected);
+        runFilter (steady, index, true, after, unmoved, std::vector<float> (x.size(), 0.0f));
+        EXPECT_EQ (afterBypass, unmoved);
     }
 }
 
