@@ -21,7 +21,6 @@
 #include <functional>
 #include <random>
 #include <vector>
-#include <cstdio>
 
 namespace
 {
@@ -289,7 +288,6 @@ TEST (ClockHosts, AgreeingHostsGiveTheExactRender)
         SCOPED_TRACE (c.name);
         const auto exact = render (c.exact);
         const auto reported = render (c.reported);
-        std::printf ("FIG %-44s timing %.2f (after settle %.2f, after 4 s %.2f) rounded %.2f gain %.5f rate %.3f\n", c.name, largestTimingError (reported, 0.0), largestTimingError (reported, c.settle), largestTimingError (reported, 4.0), largestReportedError (c.reported, 0.0), largestGainError (reported, exact, c.settle), reported.lowestRate);
         EXPECT_LE (largestGainError (reported, exact, c.settle), 4e-4);
         EXPECT_LE (largestTimingError (reported, 0.0), largestReportedError (c.reported, 0.0) + 0.5);
         EXPECT_GT (reported.lowestRate, 0.0);
@@ -311,7 +309,6 @@ TEST (ClockHosts, ATempoMapHostConvergesOnItsExactTimeline)
                 const auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 8.0, offset * beatsPerSample (120.0));
                 const auto exact = render (withRounding (blocks, exactPositions()), cycle);
                 const auto reported = render (withRounding (blocks, tempoMapTicks (120.0, offset)), cycle);
-                std::printf ("FIG tempo map %lld %d %.3f: timing %.2f (after 2 s %.2f) rounded %.2f gain %.5f\n", (long long) offset, blockSize, cycle, largestTimingError (reported, 0.0), largestTimingError (reported, 2.0), largestReportedError (withRounding (blocks, tempoMapTicks (120.0, offset)), 0.0), largestGainError (reported, exact, 2.0));
                 EXPECT_LE (largestGainError (reported, exact, 2.0), 4e-4);
                 EXPECT_GT (reported.lowestRate, 0.0);
             }
@@ -332,7 +329,6 @@ TEST (ClockHosts, RampingHostsAreNeverWorseThanTheirRounding)
             const auto exact = render (withRounding (blocks, exactPositions()));
             const auto reportedBlocks = withRounding (blocks, roundedTo (ticks));
             const auto reported = render (reportedBlocks);
-            std::printf ("FIG mean ramp 1/%d %d: timing %.2f (after 11 s %.2f) rounded %.2f gain %.5f\n", ticks, blockSize, largestTimingError (reported, 0.0), largestTimingError (reported, 11.0), largestReportedError (reportedBlocks, 0.0), largestGainError (reported, exact, 11.0));
             EXPECT_LE (largestTimingError (reported, 0.0), largestReportedError (reportedBlocks, 0.0));
             EXPECT_LE (largestGainError (reported, exact, 11.0), 4e-4);
             EXPECT_GT (reported.lowestRate, 0.0);
@@ -352,7 +348,6 @@ TEST (ClockHosts, ShortSegmentsAfterTempoChangesKeepTheClockRunningForwards)
                 blocks[k].notes = { 1, 2 };
         const auto reportedBlocks = withRounding (blocks, roundedTo (960));
         const auto reported = render (reportedBlocks);
-        std::printf ("FIG one-sample segments: timing %.2f rounded %.2f rate %.3f\n", largestTimingError (reported, 0.0), largestReportedError (reportedBlocks, 0.0), reported.lowestRate);
         EXPECT_GT (reported.lowestRate, 0.0);
         EXPECT_LE (largestTimingError (reported, 0.0), largestReportedError (reportedBlocks, 0.0) + 0.5);
     }
@@ -392,7 +387,72 @@ TEST (ClockHosts, ShortSegmentsAfterTempoChangesKeepTheClockRunningForwards)
         const auto reported = render (reportedBlocks);
         EXPECT_GT (reported.lowestRate, 0.0);
         EXPECT_LE (largestTimingError (reported, 0.0), largestReportedError (reportedBlocks, 0.0) + 0.5);
-        if (run < 3)
-            std::printf ("FIG random %d: timing %.2f rounded %.2f rate %.3f\n", run, largestTimingError (reported, 0.0), largestReportedError (reportedBlocks, 0.0), reported.lowestRate);
     }
+}
+
+// A host that leaves the position out of some blocks while it plays: those
+// blocks run on the clock, and a position that returns where the clock
+// expects it continues without a restart. With exact positions the output
+// is that of the host reporting every block's position; with rounded ones it
+// is as close to the exact render as with every position present.
+TEST (ClockHosts, BlocksWithoutAPositionRunOnTheClock)
+{
+    struct Gap { const char* name; int every; int offset; };
+    const Gap gaps[] = { { "every third block", 3, 2 }, { "one block in a hundred", 100, 37 } };
+
+    for (const auto& gap : gaps)
+        for (int blockSize : { 1024, 441 })
+            for (int ticks : { 0, 960 })
+            {
+                SCOPED_TRACE (testing::Message() << gap.name << ", blocks of " << blockSize << ", 1/" << ticks);
+                const auto blocks = hostBlocks (steppedTempo(), blockSize, 8.0, 0.25137);
+                auto all = withRounding (blocks, ticks > 0 ? roundedTo (ticks) : exactPositions());
+                auto gappy = all;
+                for (size_t k = 0; k < gappy.size(); ++k)
+                    if ((int) (k % (size_t) gap.every) == gap.offset)
+                        gappy[k].hasPpq = false;
+
+                const auto withAll = render (all);
+                const auto withGaps = render (gappy);
+
+                if (ticks == 0)
+                {
+                    EXPECT_LE (largestGainError (withGaps, withAll, 0.0), 1e-6);
+                }
+                else
+                {
+                    EXPECT_LE (largestGainError (withGaps, withAll, 2.0), 4e-4);
+                    EXPECT_LE (largestTimingError (withGaps, 0.0), largestReportedError (all, 0.0) + 0.5);
+                }
+            }
+}
+
+// A position that returns further from the clock than the jump tolerance is
+// a jump (a locate while the position was missing): the cycle restarts there
+// with its glide, as it does when every position is present.
+TEST (ClockHosts, AJumpAfterMissingPositionsStillRestarts)
+{
+    const auto steady = withRounding (hostBlocks (steadyTempo (120.0), 512, 4.0), exactPositions());
+    auto located = steady;
+    for (size_t k = 104; k < located.size(); ++k)
+        located[k].reportedPpq += 0.3; // located 0.3 quarter notes on
+
+    auto gappy = located;
+    for (size_t k = 100; k < 104; ++k)
+        gappy[k].hasPpq = false;
+
+    const auto unmoved = render (steady);
+    const auto withoutGap = render (located);
+    const auto withGap = render (gappy);
+    const auto at = (size_t) located[104].start;
+
+    // The cycle moved, with a glide from where it was (no drop at the jump),
+    // and after the glide the output is that of the host that reported
+    // every position.
+    EXPECT_GT (std::abs (withGap.gain[at + 2000] - unmoved.gain[at + 2000]), 0.01f);
+    EXPECT_NEAR (withGap.gain[at], withGap.gain[at - 1], 0.01f);
+    float largest = 0.0f;
+    for (size_t i = at + 400; i < withGap.gain.size(); ++i)
+        largest = std::max (largest, std::abs (withGap.gain[i] - withoutGap.gain[i]));
+    EXPECT_LE (largest, 1e-6f);
 }
