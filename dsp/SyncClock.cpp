@@ -131,24 +131,19 @@ void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexce
         age += n;
     }
 
-    // Weigh the readings. The one that fits better spreads its residuals
-    // over about one rounding step; it wins half the weight once the other's
-    // spread exceeds that by half a step, and more the more it exceeds it.
-    // The tempo's reading holds at first, and until the residuals have
-    // spread over half a rounding step at least. While neither fits clearly better
-    // (the tempo has not changed for a while, or not enough yet) the weight
-    // learnt so far holds: how a host moves is the host's own, and does not
-    // change.
+    // Weigh the readings (see the class comment). How a host moves is the
+    // host's own and does not change: while neither reading fits clearly
+    // better (the tempo has not changed for a while, or not enough yet) the
+    // weight learnt so far holds.
     const double spreadTempo = atTempo.spread();
     const double spreadMean = atMean.spread();
-    const double step = std::fmin (spreadTempo, spreadMean);
+    const double bestSpread = std::fmin (spreadTempo, spreadMean);
     const double excess = std::abs (spreadTempo - spreadMean);
-
     const double roundingStep = grid > 0.0 ? grid : rangeOverJitter * jitter;
 
-    if (excess > evidenceShare * step && step >= 0.5 * roundingStep)
+    if (excess > evidenceShare * bestSpread && bestSpread >= 0.5 * roundingStep)
     {
-        const double r = excess / (excess + rampDoubt * step); // 1/2 at half a step
+        const double r = excess / (excess + rampDoubt * bestSpread);
         const double r4 = r * r * r * r, q = 1.0 - r;
         const double weight = r4 / (r4 + q * q * q * q); // of the reading that fits better
         rampWeight = spreadMean < spreadTempo ? std::fmax (rampWeight, weight) : std::fmin (rampWeight, 1.0 - weight);
@@ -206,7 +201,7 @@ void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexce
         // positions, and that part is caught up faster.
         const double band = 0.5 * spread * std::exp (-age / bandSamples);
         const double outside = rest > band ? rest - band : (rest < -band ? rest + band : 0.0);
-        const double halfStep = 0.5 * step;
+        const double halfStep = 0.5 * bestSpread;
         const double beyond = outside > halfStep ? outside - halfStep : (outside < -halfStep ? outside + halfStep : 0.0);
         move += (outside - beyond) * n / (n + glideSamples) + beyond * n / (n + catchUpSamples);
     }

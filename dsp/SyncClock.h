@@ -43,26 +43,34 @@
 //    (reported position less where that reading puts the host) scatter
 //    within one rounding step around the host's true offset; their highest
 //    and lowest values (hi, lo) bound the offset and their middle estimates
-//    it. The bounds close in on their middle over about 5 s; after the
-//    first 2 s they span at most 1.2 times the jitter (about one rounding
-//    step), so that a new extreme on one side drags the other side along: a
-//    drift moves them instead of widening them.
-//  - Learning. A second pair of bounds per reading is never dragged: the
-//    reading that does not fit the host spreads its residuals wider and
-//    wider while the tempo changes. The readings are weighed by how tightly
-//    their residuals gather (the inverse fourth power of their spread); a
-//    clock that has seen no change of tempo weighs both alike, and then they
-//    agree.
+//    it. The bounds close in on their middle over about 20 s; after the
+//    first 2 s they span at most one grid step (or 1.2 times the jitter on
+//    no known grid), so that a new extreme on one side drags the other side
+//    along: a drift moves them instead of widening them.
+//  - Grid. Hosts round to a tick grid; the coarsest common grid (1/24 ..
+//    1/15360, 1/960000) on which every reported position has lain since the
+//    lock is taken as the host's.
+//  - Learning. A second pair of bounds per reading, never dragged and
+//    forgotten over about 10 s, shows how well the reading fits: while the
+//    tempo changes, the reading that does not fit the host spreads its
+//    residuals ever wider. Once the better reading's residuals span half a
+//    rounding step at least and the other's span more by a quarter of it,
+//    the better one gains weight (half at 0.3 of its spread more, nearly all
+//    at one spread more); the weight learnt holds while neither fits
+//    clearly better. The tempo's reading has it all at first.
 //  - Steering. The clock aims at the weighed estimate. What the ramp reading
 //    adds at a change of tempo is taken over the time it built up in (the
-//    samples at the old tempo); the rest glides in with a time constant of
-//    0.5 s, outside a dead band that starts as wide as the bounds (early
-//    estimates are poor, and a clock that locked on an exact position is
-//    best left alone) and narrows to nothing over about 1 s. Every
-//    correction is a small change of the clock's rate across a segment,
-//    limited so that the rate stays between 1/4 and 4 times the tempo's: the
-//    position never steps and never runs backwards, however short the
-//    segment.
+//    samples at the old tempo). On a known grid, the offsets that keep every
+//    residual within half a step form an interval around the estimate: a
+//    clock inside it stays where it is (one that locked on an exact
+//    position stays exact); one that falls outside glides to the estimate
+//    (time constant 0.5 s, what lies beyond the interval 0.05 s) and from
+//    then on settles on it (2 s). On no known grid the clock glides in from
+//    outside a dead band that starts as wide as the bounds and narrows over
+//    about 1 s, what lies beyond half the spread faster. Every correction is
+//    a change of the clock's rate across a segment, limited to between 1/4
+//    and 4 times the tempo's: the position never steps and never runs
+//    backwards, however short the segment.
 //
 // A segment without a host position while the host plays runs on the clock
 // (coast()); the host's next position is then taken as if none were missing.
@@ -77,7 +85,7 @@ public:
     static constexpr double firstStepJitter = 1e-5;    // quarter notes; the same for the first step after a lock
     static constexpr double jitterHoldSeconds = 2.0;
     static constexpr double forgetSeconds = 20.0;
-    static constexpr double evidenceSeconds = 10.0;     // memory of the undragged bounds
+    static constexpr double evidenceSeconds = 10.0;    // memory of the undragged bounds
     static constexpr double trustSeconds = 2.0;
     static constexpr double bandSeconds = 0.35;        // time constant of the dead band's narrowing
     static constexpr double rangeOverJitter = 1.2;
@@ -86,8 +94,8 @@ public:
     static constexpr double settleSeconds = 2.0;
     static constexpr double rampLimit = 0.01;          // relative tempo change that may be a ramp
     static constexpr double rampGapSeconds = 0.2;      // longest time at one tempo within a ramp
-    static constexpr double rampDoubt = 0.3;           // a reading counts half once it fits better by this share of a step
-    static constexpr double evidenceShare = 0.25;      // below this share of a step neither fits better
+    static constexpr double rampDoubt = 0.3;           // a reading counts half once it fits better by this share of its spread
+    static constexpr double evidenceShare = 0.25;      // below this share of the better spread neither fits better
     static constexpr double slowestRate = 0.25;        // clock rate over the tempo's, at least
     static constexpr double fastestRate = 4.0;         // and at most
 
