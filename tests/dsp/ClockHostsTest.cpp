@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -294,23 +295,56 @@ TEST (ClockHosts, AgreeingHostsGiveTheExactRender)
     }
 }
 
+// The first block cut into pieces, as a host does that rolls in its latency
+// compensation in sub-cycles before the blocks of its period.
+Blocks withPiecesFirst (Blocks blocks, std::initializer_list<int> pieces)
+{
+    const HostBlock first = blocks.front();
+    Blocks out;
+    int at = 0;
+
+    for (int piece : pieces)
+        if (at + piece < first.length)
+        {
+            HostBlock b = first;
+            b.start = first.start + at;
+            b.length = piece;
+            b.exactPpq = first.exactPpq + (first.exactEnd - first.exactPpq) * at / first.length;
+            b.exactEnd = first.exactPpq + (first.exactEnd - first.exactPpq) * (at + piece) / first.length;
+            out.push_back (b);
+            at += piece;
+        }
+
+    HostBlock rest = first;
+    rest.start = first.start + at;
+    rest.length = first.length - at;
+    rest.exactPpq = first.exactPpq + (first.exactEnd - first.exactPpq) * at / first.length;
+    out.push_back (rest);
+    out.insert (out.end(), blocks.begin() + 1, blocks.end());
+    return out;
+}
+
 // A DAW with a superclock tempo map (the positions it hands a VST3 plug-in,
 // see tempoMapTicks), exporting at 120 bpm in blocks of 1024 and 512 from
-// several starting points: from the second second on the output matches the
-// exact render within 1e-4 of a 0.25 tone, at Length 1/4 and 1/8.
+// several starting points on its timeline, with and without a first block in
+// pieces: from the second second on the output matches the exact render
+// within 1e-4 of a 0.25 tone, at Length 1/4 and 1/8.
 TEST (ClockHosts, ATempoMapHostConvergesOnItsExactTimeline)
 {
     for (std::int64_t offset : { 0, 12345, 1024 * 47 - 896, 48000 * 3 + 7 })
         for (int blockSize : { 1024, 512 })
             for (double cycle : { 1.0, 0.5 })
-            {
-                SCOPED_TRACE (testing::Message() << "from sample " << offset << ", blocks of " << blockSize
-                                                 << ", Length " << cycle);
-                const auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 8.0, offset * beatsPerSample (120.0));
-                const auto exact = render (withRounding (blocks, exactPositions()), cycle);
-                const auto reported = render (withRounding (blocks, tempoMapTicks (120.0, offset)), cycle);
-                EXPECT_LE (largestGainError (reported, exact, 2.0), 4e-4);
-                EXPECT_GT (reported.lowestRate, 0.0);
+                for (bool pieces : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << "from sample " << offset << ", blocks of " << blockSize
+                                                     << ", Length " << cycle << (pieces ? ", first block in pieces" : ""));
+                    auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 8.0, offset * beatsPerSample (120.0));
+                    if (pieces)
+                        blocks = withPiecesFirst (blocks, { 333, 97, 64 });
+                    const auto exact = render (withRounding (blocks, exactPositions()), cycle);
+                    const auto reported = render (withRounding (blocks, tempoMapTicks (120.0, offset)), cycle);
+                    EXPECT_LE (largestGainError (reported, exact, 2.0), 4e-4);
+                    EXPECT_GT (reported.lowestRate, 0.0);
             }
 }
 
