@@ -345,7 +345,7 @@ TEST (ClockHosts, ATempoMapHostConvergesOnItsExactTimeline)
                     const auto reported = render (withRounding (blocks, tempoMapTicks (120.0, offset)), cycle);
                     EXPECT_LE (largestGainError (reported, exact, 2.0), 4e-4);
                     EXPECT_GT (reported.lowestRate, 0.0);
-            }
+                }
 }
 
 // A host that ramps its tempo across each block (its position moves at the
