@@ -295,6 +295,8 @@ TEST (ClockHosts, AgreeingHostsGiveTheExactRender)
     }
 }
 
+namespace
+{
 // The first block cut into pieces, as a host does that rolls in its latency
 // compensation in sub-cycles before the blocks of its period.
 Blocks withPiecesFirst (Blocks blocks, std::initializer_list<int> pieces)
@@ -323,6 +325,7 @@ Blocks withPiecesFirst (Blocks blocks, std::initializer_list<int> pieces)
     out.insert (out.end(), blocks.begin() + 1, blocks.end());
     return out;
 }
+} // namespace
 
 // A DAW with a superclock tempo map (the positions it hands a VST3 plug-in,
 // see tempoMapTicks), exporting at 120 bpm in blocks of 1024 and 512 from
