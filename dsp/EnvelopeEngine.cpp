@@ -156,6 +156,22 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
 
         phase = ppq - anchorPpq;
     }
+    else if (parameters.loop && transport.isPlaying && clock.isLocked())
+    {
+        // The host plays but left this segment's position out: the clock
+        // runs on, and the host's next position continues from it.
+        clock.coast (b, n);
+        const double ppq = clock.segmentStart;
+        rate = clock.segmentRate;
+
+        if (trig)
+        {
+            anchorPpq = ppq;
+            restart = true;
+        }
+
+        phase = ppq - anchorPpq;
+    }
     else
     {
         clock.unlock();

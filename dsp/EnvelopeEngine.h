@@ -19,8 +19,9 @@
 //
 // Per segment: works out each lane's cycle position (locked to the host's
 // quarter-note position in loop mode while the host plays, through a
-// SyncClock that smooths out hosts' rounding of that position; else on its
-// own clock), reads the lane's ShapeTable, bridges discontinuities with an 8 ms
+// SyncClock that smooths out hosts' rounding of that position and runs on
+// through blocks for which the playing host reports none; else on its own
+// clock), reads the lane's ShapeTable, bridges discontinuities with an 8 ms
 // raised-cosine ramp, smooths with a two-stage one-pole smoother, runs the
 // Low Pass and then the High Pass sweep filter, multiplies by the Volume lane
 // and mixes with the dry input along the Dry/Wet glide (a fixed time, carried

@@ -6,10 +6,38 @@ void SyncClock::prepare (double sampleRate) noexcept
 {
     glideSamples = glideSeconds * sampleRate;
     forgetSamples = forgetSeconds * sampleRate;
+    evidenceSamples = evidenceSeconds * sampleRate;
     trustSamples = trustSeconds * sampleRate;
+    bandSamples = bandSeconds * sampleRate;
+    catchUpSamples = catchUpSeconds * sampleRate;
+    settleSamples = settleSeconds * sampleRate;
     jitterHoldSamples = jitterHoldSeconds * sampleRate;
     rampGapSamples = rampGapSeconds * sampleRate;
     locked = false;
+    rampWeight = 0.0;
+}
+
+void SyncClock::Bounds::take (double e, double forget, double evidenceForget, bool trusted, double span) noexcept
+{
+    const double centre = middle();
+    hi = std::fmax (e, centre + (hi - centre) * forget);
+    lo = std::fmin (e, centre - (centre - lo) * forget);
+
+    // Once the jitter has been seen for a while, the bounds span at most a
+    // little more than it: a new extreme on one side pulls the other side
+    // along (a drift) instead of widening the span.
+    if (trusted)
+    {
+        if (e >= hi)
+            lo = std::fmax (lo, e - span);
+
+        if (e <= lo)
+            hi = std::fmin (hi, e + span);
+    }
+
+    const double wideCentre = 0.5 * (wideHi + wideLo);
+    wideHi = std::fmax (e, wideCentre + (wideHi - wideCentre) * evidenceForget);
+    wideLo = std::fmin (e, wideCentre - (wideCentre - wideLo) * evidenceForget);
 }
 
 void SyncClock::lockOn (double hostPpq, double beatsPerSample) noexcept
@@ -21,33 +49,170 @@ void SyncClock::lockOn (double hostPpq, double beatsPerSample) noexcept
     lastHostStep = lastRampHostStep = 0.0;
     firstStep = true;
     jitter = 0.0;
-    hi = lo = 0.0;
-    age = 0.0;
     lastBeatsPerSample = beatsPerSample;
     samplesAtTempo = 0.0;
-    lastChangeWasRamp = false;
+    gridsLeft = (1u << numGrids) - 1u;
+    noteGrid (hostPpq);
+    startSteering();
 }
 
-// Keeps track of tempo changes. Returns how far a host ramping its tempo has
-// moved beyond what the old tempo accounted for: half the change times the
-// samples played at the old tempo (the trapezoid rule), or 0 when the tempo
-// did not change, changed for the first time after a steady stretch, or
-// changed by 1 % or more (a step, after which the old tempo was right). A
-// ramping host reports a new tempo with every block: a change after more
-// than 0.2 s at one tempo is no ramp either.
-double SyncClock::rampStep (double beatsPerSample) noexcept
+// Narrows down the tick grid the host rounds its positions to: the coarsest
+// of the common grids on which every reported position has lain.
+void SyncClock::noteGrid (double hostPpq) noexcept
+{
+    grid = 0.0;
+
+    for (int i = 0; i < numGrids; ++i)
+    {
+        const unsigned bit = 1u << i;
+
+        if ((gridsLeft & bit) == 0)
+            continue;
+
+        const double ticks = hostPpq * gridTicks[i];
+
+        if (! (std::abs (ticks - std::nearbyint (ticks)) <= 1e-4))
+            gridsLeft &= ~bit;
+        else if (grid == 0.0)
+            grid = 1.0 / gridTicks[i];
+    }
+}
+
+// The host's position is taken as it is: the readings start afresh from it.
+void SyncClock::startSteering() noexcept
+{
+    moved = rampExtra = rampPending = 0.0;
+    centring = lockDisproved = false;
+    rampPendingSamples = 1.0;
+    atTempo.reset();
+    atMean.reset();
+    age = 0.0;
+}
+
+// Keeps track of tempo changes. A change by less than 1 %, within 0.2 s of
+// the previous one, may be a ramp: a host that ramps its tempo has moved
+// beyond the old tempo by half the change times the samples played at it
+// (the trapezoid rule), which the ramp reading adds. A larger change, or one
+// after a longer time at one tempo, is a step, after which the old tempo
+// was right for either reading.
+void SyncClock::noteTempo (double beatsPerSample) noexcept
 {
     if (beatsPerSample == lastBeatsPerSample)
-        return 0.0;
+        return;
 
     const double change = beatsPerSample - lastBeatsPerSample;
-    const bool ramp = std::abs (change) < rampLimit * lastBeatsPerSample && samplesAtTempo <= rampGapSamples;
-    const double step = (ramp && lastChangeWasRamp) ? 0.5 * change * samplesAtTempo : 0.0;
 
-    lastChangeWasRamp = ramp;
+    if (std::abs (change) < rampLimit * lastBeatsPerSample && samplesAtTempo <= rampGapSamples)
+    {
+        const double extra = 0.5 * change * samplesAtTempo;
+        rampExtra += extra;
+        rampPending += extra;
+        rampPendingSamples = samplesAtTempo > 1.0 ? samplesAtTempo : 1.0;
+    }
+
     lastBeatsPerSample = beatsPerSample;
     samplesAtTempo = 0.0;
-    return step;
+}
+
+// Moves the clock across a segment of n samples at tempo b towards where the
+// two readings, weighed by how well they fit, put the host; a reported
+// position is taken into the readings first.
+void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexcept
+{
+    if (reported)
+    {
+        const double e = hostPpq - expected + moved; // against the clock at the tempo alone
+        const double forget = std::exp (-n / forgetSamples);
+        const double evidenceForget = std::exp (-n / evidenceSamples);
+        const bool trusted = age > trustSamples;
+        const double span = grid > 0.0 ? grid : rangeOverJitter * jitter;
+        atTempo.take (e, forget, evidenceForget, trusted, span);
+        atMean.take (e - rampExtra, forget, evidenceForget, trusted, span);
+        age += n;
+    }
+
+    // Weigh the readings (see the class comment). How a host moves is the
+    // host's own and does not change: while neither reading fits clearly
+    // better (the tempo has not changed for a while, or not enough yet) the
+    // weight learnt so far holds.
+    const double spreadTempo = atTempo.spread();
+    const double spreadMean = atMean.spread();
+    const double bestSpread = std::fmin (spreadTempo, spreadMean);
+    const double excess = std::abs (spreadTempo - spreadMean);
+    const double roundingStep = grid > 0.0 ? grid : rangeOverJitter * jitter;
+
+    if (excess > evidenceShare * bestSpread && bestSpread >= 0.5 * roundingStep)
+    {
+        const double r = excess / (excess + rampDoubt * bestSpread);
+        const double r4 = r * r * r * r, q = 1.0 - r;
+        const double weight = r4 / (r4 + q * q * q * q); // of the reading that fits better
+        rampWeight = spreadMean < spreadTempo ? std::fmax (rampWeight, weight) : std::fmin (rampWeight, 1.0 - weight);
+    }
+
+    const double ramp = rampWeight;
+    const double target = (1.0 - ramp) * atTempo.middle() + ramp * (rampExtra + atMean.middle());
+
+    // The ramp reading's latest share, over the time it built up in.
+    const double share = n < rampPendingSamples ? n / rampPendingSamples : 1.0;
+    const double fast = ramp * rampPending * share;
+    rampPending -= rampPending * share;
+    rampPendingSamples = rampPendingSamples > n ? rampPendingSamples - n : 1.0;
+
+    // The rest glides in.
+    const double rest = target - moved - ramp * rampPending - fast;
+    const double spread = (1.0 - ramp) * (atTempo.hi - atTempo.lo) + ramp * (atMean.hi - atMean.lo);
+    double move = fast;
+
+    if (grid > 0.0)
+    {
+        // On a known grid, the offsets that keep every residual within half
+        // a grid step around the clock form an interval around the estimate
+        // (the host's own rounding allows no others; a residual of exactly
+        // half a step, a tie, lies on its edge). A clock inside it is left
+        // where it is (a clock that locked on an exact position stays
+        // exact); one that falls outside it heads for the estimate, the part
+        // beyond the interval faster, until it is close to it.
+        const double halfWidth = std::fmax (0.0, 0.5 * (grid - spread));
+        const double distance = std::abs (rest);
+
+        if (distance > halfWidth + gridTolerance * grid)
+            centring = true;
+        else if (distance <= 0.1 * halfWidth)
+            centring = false;
+
+        if (centring)
+        {
+            const double within = rest > halfWidth ? halfWidth : (rest < -halfWidth ? -halfWidth : rest);
+            move += within * n / (n + glideSamples) + (rest - within) * n / (n + catchUpSamples);
+            lockDisproved = true;
+        }
+        else if (lockDisproved)
+        {
+            // A clock that locked on a position shown not to be exact has
+            // no reason to stay off the estimate: it settles on it slowly.
+            move += rest * n / (n + settleSamples);
+        }
+    }
+    else
+    {
+        // Otherwise: outside a dead band that narrows as the bounds become
+        // reliable; a clock further from the estimate than half the spread
+        // (about half a rounding step) is further off than the host's own
+        // positions, and that part is caught up faster.
+        const double band = 0.5 * spread * std::exp (-age / bandSamples);
+        const double outside = rest > band ? rest - band : (rest < -band ? rest + band : 0.0);
+        const double halfStep = 0.5 * bestSpread;
+        const double beyond = outside > halfStep ? outside - halfStep : (outside < -halfStep ? outside + halfStep : 0.0);
+        move += (outside - beyond) * n / (n + glideSamples) + beyond * n / (n + catchUpSamples);
+    }
+
+    // Never backwards, never racing.
+    const double lowest = (slowestRate - 1.0) * b * n, highest = (fastestRate - 1.0) * b * n;
+    move = move < lowest ? lowest : (move > highest ? highest : move);
+
+    moved += move;
+    segmentStart = expected;
+    segmentRate = b + move / n;
 }
 
 bool SyncClock::follow (double hostPpq, double b, int numSamples) noexcept
@@ -69,7 +234,6 @@ bool SyncClock::follow (double hostPpq, double b, int numSamples) noexcept
         // through a tempo step alike.
         const double hostStep = hostPpq - (lastHostPpq + lastSamples * lastBeatsPerSample);
         const double rampHostStep = hostStep - 0.5 * lastSamples * (b - lastBeatsPerSample);
-        const double rampMove = rampStep (b);
         const double residual = hostPpq - expected;
 
         // The first step after a lock has nothing to compare with: a step
@@ -83,49 +247,22 @@ bool SyncClock::follow (double hostPpq, double b, int numSamples) noexcept
         jitter = std::fmax (change, jitter * std::exp (-n / jitterHoldSamples));
         followed = jitter <= exactJitter || std::abs (residual) > stepLimit;
 
+        // A segment that continues the previous one at its tempo (a block
+        // split at a note-on) says nothing about the host's grid.
+        if (std::abs (hostStep) > 1e-9)
+            noteGrid (hostPpq);
+        noteTempo (b);
+
         if (followed)
         {
             // The host's own position, at the host's own tempo.
             segmentStart = hostPpq;
             segmentRate = b;
-            hi = lo = 0.0;
-            age = 0.0;
+            startSteering();
         }
         else
         {
-            // Relative to the clock moved on by a tempo ramp's share.
-            const double e = residual - rampMove;
-
-            const double forget = std::exp (-n / forgetSamples);
-            const double middle = 0.5 * (hi + lo);
-            hi = std::fmax (e, middle + (hi - middle) * forget);
-            lo = std::fmin (e, middle - (middle - lo) * forget);
-            age += n;
-
-            // Once the jitter has been seen for a while, the bounds span at
-            // most a little more than it: a new extreme on one side pulls the
-            // other side along (a drift) instead of widening the span.
-            if (age > trustSamples)
-            {
-                const double span = rangeOverJitter * jitter;
-
-                if (e >= hi)
-                    lo = std::fmax (lo, e - span);
-
-                if (e <= lo)
-                    hi = std::fmin (hi, e + span);
-            }
-
-            const double centre = 0.5 * (hi + lo);
-            const double band = 0.5 * (hi - lo) * (trustFloor + (1.0 - trustFloor) * std::exp (-age / trustSamples));
-            const double outside = centre > band ? centre - band : (centre < -band ? centre + band : 0.0);
-            const double glide = outside * n / (n + glideSamples);
-
-            hi -= glide;
-            lo -= glide;
-
-            segmentStart = expected;
-            segmentRate = b + (rampMove + glide) / n;
+            steer (true, hostPpq, b, n);
         }
     }
 
@@ -134,4 +271,31 @@ bool SyncClock::follow (double hostPpq, double b, int numSamples) noexcept
     lastSamples = n;
     expected = segmentStart + n * segmentRate;
     return jumped;
+}
+
+void SyncClock::coast (double b, int numSamples) noexcept
+{
+    if (! locked)
+        return;
+
+    const double n = numSamples > 1 ? (double) numSamples : 1.0;
+
+    // Where the host would have reported this segment: its next step is
+    // measured from there.
+    lastHostPpq = lastHostPpq + lastSamples * lastBeatsPerSample;
+    lastSamples = n;
+    noteTempo (b);
+
+    if (followed)
+    {
+        segmentStart = expected;
+        segmentRate = b;
+    }
+    else
+    {
+        steer (false, 0.0, b, n);
+    }
+
+    samplesAtTempo += n;
+    expected = segmentStart + n * segmentRate;
 }

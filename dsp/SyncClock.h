@@ -33,29 +33,47 @@
 //  - A position more than 0.01 quarter notes from the clock, but within the
 //    jump tolerance, is more than any host's rounding: it is taken at once,
 //    without a restart (as such small changes always were).
-//  - Rounding hosts. Otherwise the residuals e (reported position less the
-//    clock's own expectation) scatter within one rounding step around the
-//    clock's true offset. Their highest and lowest values (hi, lo) bound
-//    that offset and the middle of the two estimates it: for rounding noise
-//    that needs no knowledge of the step size and gets better with every new
-//    extreme the host shows. The bounds close in on their middle over about
-//    5 s; after the first 2 s they span at most 1.2 times the jitter (about
-//    one rounding step), so that a new extreme on one side drags the other
-//    side along: a drift moves them instead of widening them.
-//    The clock is not moved while it lies within a band around the middle;
-//    the band starts as wide as the bounds (early estimates are poor, and a
-//    clock that locked on an exact position is best left alone) and narrows
-//    over about 2 s to half of it. What lies outside the band is glided in
-//    with a time constant of 0.5 s, as a small change of the clock's rate
-//    across the segment: the position never steps.
-//  - Tempo ramps. A host that ramps its tempo reports the tempo at a
-//    block's start, and its position moves on at the mean of that and the
-//    next block's tempo. When the reported tempo changes by less than 1 %
-//    twice in a row (each within 0.2 s of the one before), a rounding host's
-//    clock also moves on by half the change times the samples played at the
-//    old tempo (the trapezoid rule), so that it keeps up with the ramp by
-//    itself. A larger change is a tempo step, after which the old tempo was
-//    right.
+//  - Rounding hosts. Two readings of how the host moves are kept side by
+//    side: at each block's own tempo (a host that holds its tempo per block,
+//    as stepped tempo automation does), and at the mean of a block's tempo
+//    and the next (a host that ramps its tempo across the block). They
+//    differ only when the tempo changes by a little (under 1 %, within 0.2 s
+//    of the previous change): by half the change times the samples played
+//    at the old tempo (the trapezoid rule). For each reading the residuals
+//    (reported position less where that reading puts the host) scatter
+//    within one rounding step around the host's true offset; their highest
+//    and lowest values (hi, lo) bound the offset and their middle estimates
+//    it. The bounds close in on their middle over about 20 s; after the
+//    first 2 s they span at most one grid step (or 1.2 times the jitter on
+//    no known grid), so that a new extreme on one side drags the other side
+//    along: a drift moves them instead of widening them.
+//  - Grid. Hosts round to a tick grid; the coarsest common grid (1/24 ..
+//    1/15360, 1/960000) on which every reported position has lain since the
+//    lock is taken as the host's.
+//  - Learning. A second pair of bounds per reading, never dragged and
+//    forgotten over about 10 s, shows how well the reading fits: while the
+//    tempo changes, the reading that does not fit the host spreads its
+//    residuals ever wider. Once the better reading's residuals span half a
+//    rounding step at least and the other's span more by a quarter of it,
+//    the better one gains weight (half at 0.3 of its spread more, nearly all
+//    at one spread more); the weight learnt holds while neither fits
+//    clearly better. The tempo's reading has it all at first.
+//  - Steering. The clock aims at the weighed estimate. What the ramp reading
+//    adds at a change of tempo is taken over the time it built up in (the
+//    samples at the old tempo). On a known grid, the offsets that keep every
+//    residual within half a step form an interval around the estimate: a
+//    clock inside it stays where it is (one that locked on an exact
+//    position stays exact); one that falls outside glides to the estimate
+//    (time constant 0.5 s, what lies beyond the interval 0.05 s) and from
+//    then on settles on it (2 s). On no known grid the clock glides in from
+//    outside a dead band that starts as wide as the bounds and narrows over
+//    about 1 s, what lies beyond half the spread faster. Every correction is
+//    a change of the clock's rate across a segment, limited to between 1/4
+//    and 4 times the tempo's: the position never steps and never runs
+//    backwards, however short the segment.
+//
+// A segment without a host position while the host plays runs on the clock
+// (coast()); the host's next position is then taken as if none were missing.
 //
 // Plain data, no allocation; called on the audio thread once per segment.
 class SyncClock
@@ -66,13 +84,20 @@ public:
     static constexpr double exactJitter = 2e-6;        // quarter notes; at or below: an exact host
     static constexpr double firstStepJitter = 1e-5;    // quarter notes; the same for the first step after a lock
     static constexpr double jitterHoldSeconds = 2.0;
-    static constexpr double forgetSeconds = 5.0;
+    static constexpr double forgetSeconds = 20.0;
+    static constexpr double evidenceSeconds = 10.0;    // memory of the undragged bounds
     static constexpr double trustSeconds = 2.0;
-    static constexpr double trustFloor = 0.5;
+    static constexpr double bandSeconds = 0.35;        // time constant of the dead band's narrowing
     static constexpr double rangeOverJitter = 1.2;
     static constexpr double glideSeconds = 0.5;
-    static constexpr double rampLimit = 0.01;          // relative tempo change taken as a ramp
+    static constexpr double catchUpSeconds = 0.05;
+    static constexpr double settleSeconds = 2.0;
+    static constexpr double rampLimit = 0.01;          // relative tempo change that may be a ramp
     static constexpr double rampGapSeconds = 0.2;      // longest time at one tempo within a ramp
+    static constexpr double rampDoubt = 0.3;           // a reading counts half once it fits better by this share of its spread
+    static constexpr double evidenceShare = 0.25;      // below this share of the better spread neither fits better
+    static constexpr double slowestRate = 0.25;        // clock rate over the tempo's, at least
+    static constexpr double fastestRate = 4.0;         // and at most
 
     // Time constants are in samples at this rate. Unlocks the clock.
     void prepare (double sampleRate) noexcept;
@@ -92,32 +117,75 @@ public:
     // clock (re)locked on the host's position.
     bool follow (double hostPpq, double beatsPerSample, int numSamples) noexcept;
 
+    // One segment for which the playing host reported no position: the clock
+    // runs on at the tempo from where it is (locked clocks only).
+    void coast (double beatsPerSample, int numSamples) noexcept;
+
     double segmentStart = 0.0;  // clock at the segment's first sample, quarter notes
     double segmentRate = 0.0;   // quarter notes per sample across the segment
     double expected = 0.0;      // where the next segment should start if the host runs on
 
 private:
+    // Residual bounds of one reading of the host.
+    struct Bounds
+    {
+        double hi = 0.0, lo = 0.0;          // dragged along by a drift: the offset's estimate
+        double wideHi = 0.0, wideLo = 0.0;  // never dragged: how well the reading fits
+
+        void reset() noexcept { hi = lo = wideHi = wideLo = 0.0; }
+        void take (double e, double forget, double evidenceForget, bool trusted, double span) noexcept;
+        double middle() const noexcept { return 0.5 * (hi + lo); }
+        double spread() const noexcept { return wideHi - wideLo; }
+    };
+
     void lockOn (double hostPpq, double beatsPerSample) noexcept;
-    double rampStep (double beatsPerSample) noexcept;
+    void noteGrid (double hostPpq) noexcept;
+    void startSteering() noexcept;
+    void noteTempo (double beatsPerSample) noexcept;
+    void steer (bool reported, double hostPpq, double b, double n) noexcept;
 
     double glideSamples = glideSeconds * 44100.0;
     double forgetSamples = forgetSeconds * 44100.0;
+    double evidenceSamples = evidenceSeconds * 44100.0;
     double trustSamples = trustSeconds * 44100.0;
+    double bandSamples = bandSeconds * 44100.0;
+    double catchUpSamples = catchUpSeconds * 44100.0;
+    double settleSamples = settleSeconds * 44100.0;
     double jitterHoldSamples = jitterHoldSeconds * 44100.0;
     double rampGapSamples = rampGapSeconds * 44100.0;
 
     bool locked = false;
     bool followed = true;
-    double lastHostPpq = 0.0;    // the previous segment's reported position
+    double lastHostPpq = 0.0;    // the previous segment's reported position (or where it would have been)
     double lastSamples = 0.0;    // and its length
     double lastHostStep = 0.0;      // the host's step against its previous tempo
     double lastRampHostStep = 0.0;  // the same against the mean of two tempos
     bool firstStep = true;       // no host step seen since the lock
     double jitter = 0.0;
-    double hi = 0.0, lo = 0.0;   // residual bounds, relative to the clock
+
+    // Relative to the clock as it would run at the tempo alone since the
+    // host was last followed: what the clock has been moved by, what a
+    // ramping host would have moved beyond it, and what of the latter the
+    // clock still has to take over (and over how many samples).
+    double moved = 0.0;
+    double rampExtra = 0.0;
+    double rampPending = 0.0;
+    double rampPendingSamples = 1.0;
+    Bounds atTempo, atMean;
+    double rampWeight = 0.0;     // how much the ramp reading counts (0: the tempo's reading alone)
+    bool centring = false;       // the clock fell outside the offsets the host's rounding allows: heads for the estimate
+    bool lockDisproved = false;  // it did so since the lock
+
+    // The tick grids hosts commonly round to (ticks per quarter note), and
+    // those that every position reported since the lock lies on.
+    static constexpr int gridTicks[] = { 24, 48, 96, 192, 240, 384, 480, 960, 1920, 3840, 7680, 15360, 960000 };
+    static constexpr int numGrids = (int) (sizeof (gridTicks) / sizeof (gridTicks[0]));
+    unsigned gridsLeft = 0;
+    double grid = 0.0;           // quarter notes: the coarsest grid left, 0 for none
+    static constexpr double gridTolerance = 1e-3; // of a grid step: rounding of the arithmetic
+    static constexpr double centreShare = 0.25;    // dead band on a known grid, of the interval's half width
     double age = 0.0;            // samples since the bounds were started
 
     double lastBeatsPerSample = 0.0; // the previous segment's tempo
     double samplesAtTempo = 0.0; // samples played since the tempo last changed
-    bool lastChangeWasRamp = false;
 };

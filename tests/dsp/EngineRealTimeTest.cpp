@@ -71,6 +71,8 @@ TEST (EngineRealTime, RenderNeverAllocates)
         // quarter note, so that the synced clock steers towards it.
         const bool rounding = block >= 1500;
         transport.ppqPosition = rounding ? std::round (block * 512 * b * 960.0) / 960.0 : block * 512 * b;
+        // Every fifth block without a position: the clock runs on.
+        transport.hasPpq = block % 5 != 3;
         p.loop = block % 700 < 500;
         p.mix = block % 100 < 50 ? 0.7f : 1.0f;
         p.cycleBeats = block % 300 < 150 ? 1.0 : 0.75;

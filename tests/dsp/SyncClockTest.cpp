@@ -141,7 +141,12 @@ TEST (SyncClockExactHost, TakesExactPositionsAsTheyAre)
 }
 
 // 120 to 140 bpm over 8 bars, the tempo reported at each block's start and
-// the position rounded: the clock keeps within half a sample of the ramp.
+// the position rounded: the host's position moves at the mean of a block's
+// tempo and the next's, not at the tempo it reports. The clock cannot know
+// that before the positions show it, which takes more rounding steps the
+// coarser the grid: until then it stays within the host's own rounding
+// (half a tick), never steps, and once the tempo is steady again it is
+// within half a sample of the ramp.
 TEST (SyncClockTempoRamp, RoundedPositionsFollowTheRampSmoothly)
 {
     for (int ticks : { 1920, 960, 480 })
@@ -150,8 +155,9 @@ TEST (SyncClockTempoRamp, RoundedPositionsFollowTheRampSmoothly)
             SCOPED_TRACE (testing::Message() << "1/" << ticks << ", blocks of " << blockSize);
             const auto run = runClock (tempoRamp(), ticks, blockSize, 24.0, 0.0);
             EXPECT_EQ (run.locks, 1);
-            EXPECT_LE (run.largestError, 0.5);
+            EXPECT_LE (run.largestError, run.largestHostError);
             EXPECT_LE (run.largestStep, 1e-12);
+            EXPECT_LE (runClock (tempoRamp(), ticks, blockSize, 24.0, 17.0 * sampleRate).largestError, 0.5);
         }
 }
 
@@ -212,4 +218,33 @@ TEST (SyncClockJumps, JumpsLockAfreshAndSmallMovesAreTakenAtOnce)
             EXPECT_FALSE (clock.isLocked());
             EXPECT_TRUE (clock.follow (clock.expected, b, 512));
         }
+}
+
+// Segments without a host position run on the clock at the tempo: the host's
+// next position, where the clock expects it, continues without a lock; one
+// beyond the jump tolerance locks afresh. An unlocked clock does not coast.
+TEST (SyncClockJumps, MissingPositionsRunOnTheClock)
+{
+    const double b = 120.0 / (60.0 * sampleRate);
+
+    for (double move : { 0.0, 0.03, -0.03, 0.2 })
+    {
+        SCOPED_TRACE (move);
+        SyncClock clock;
+        clock.prepare (sampleRate);
+        EXPECT_TRUE (clock.follow (4.0, b, 512));
+        const double before = clock.expected;
+        clock.coast (b, 512);
+        EXPECT_EQ (clock.segmentStart, before);
+        EXPECT_EQ (clock.segmentRate, b);
+        clock.coast (b, 256);
+        EXPECT_TRUE (clock.isLocked());
+        EXPECT_EQ (clock.follow (4.0 + 1280 * b + move, b, 512), std::abs (move) > SyncClock::jumpTolerance);
+        EXPECT_EQ (clock.segmentStart, 4.0 + 1280 * b + move);
+    }
+
+    SyncClock unlocked;
+    unlocked.prepare (sampleRate);
+    unlocked.coast (b, 512);
+    EXPECT_FALSE (unlocked.isLocked());
 }

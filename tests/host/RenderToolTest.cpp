@@ -1271,9 +1271,12 @@ std::vector<int> sawDrops (const juce::AudioBuffer<float>& out, float fall)
 
 // 120 to 140 bpm over 8 bars (linear in quarter notes), the tempo reported at
 // each block's start, positions exact or rounded to 1/1920: every cycle
-// starts within 2 samples of the sample at which the host's timeline passes
-// a whole quarter note, as one clean fall of the saw (a restart would glide
-// over 8 ms instead).
+// starts as one clean fall of the saw (a restart would glide over 8 ms
+// instead), within 2 samples of the sample at which the host's timeline
+// passes a whole quarter note. Rounded, the positions show only after a few
+// quarter notes that this host ramps its tempo across each block (its
+// position moves at the mean of two reported tempos); until then each cycle
+// starts within the host's own rounding, half a tick (5 samples).
 TEST (HostsThatRoundPositions, ATempoRampStaysLockedToTheHostsBeats)
 {
     constexpr double slope = 20.0 / 32.0; // bpm per quarter note
@@ -1303,7 +1306,7 @@ TEST (HostsThatRoundPositions, ATempoRampStaysLockedToTheHostsBeats)
             ASSERT_EQ ((int) drops.size(), beats);
 
             for (int k = 1; k <= beats; ++k)
-                EXPECT_NEAR (drops[(size_t) k - 1], sampleOf (k), 2.0) << "quarter note " << k;
+                EXPECT_NEAR (drops[(size_t) k - 1], sampleOf (k), (ticks > 0 && k < 8) ? 5.0 : 2.0) << "quarter note " << k;
         }
 }
 
