@@ -93,16 +93,26 @@ TEST (AudioTraceHost, KickColumnsOfTheDemoLoopAreBrighterThanThoseBetween)
         transport.samples += blockSize;
     }
 
-    pump (500);
-    const auto after = window->grab();
+    // The trace is drawn on the editor's next frames: wait until every kick
+    // shows, or long enough that it will not.
+    const auto column = [] (double phase) { return 20 + (int) (884.0 * phase); };
+    const auto kicksShow = [&] (const juce::Image& image) {
+        for (int kick = 0; kick < 4; ++kick)
+        {
+            const auto between = brightening (image, before, column (kick * 0.25 + 0.21));
+            if (between <= 0 || brightening (image, before, column (kick * 0.25 + 0.01)) <= between * 5 / 4)
+                return false;
+        }
+        return true;
+    };
+    juce::Image after;
+    pumpUntil ([&] { return kicksShow (after = window->grab()); });
 
     const auto picture = juce::File (sorvel::test::outputFolder()).getChildFile ("audio-trace-demo-loop.png");
     picture.getParentDirectory().createDirectory();
     picture.deleteFile();
     juce::FileOutputStream stream (picture);
     juce::PNGImageFormat().writeImageToStream (after, stream);
-
-    const auto column = [] (double phase) { return 20 + (int) (884.0 * phase); };
 
     for (int kick = 0; kick < 4; ++kick)
     {
@@ -114,6 +124,7 @@ TEST (AudioTraceHost, KickColumnsOfTheDemoLoopAreBrighterThanThoseBetween)
     }
 
     window.reset();
+    deliverPendingMessages();
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();
     plugin.reset();

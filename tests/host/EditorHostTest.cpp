@@ -112,6 +112,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        deliverPendingMessages();
         plugin.reset();
         pump (50);
     }
@@ -305,6 +306,24 @@ protected:
 
     juce::Point<int> tab (int lane) const { return origin + juce::Point<int> (8 + 124 * lane + 80, 98); }
 
+    // Whether the lane's shape becomes `expected`: input reaches the plug-in's
+    // window late on a loaded machine, so the test waits for it.
+    ::testing::AssertionResult shapeBecomes (const char* property, const juce::String& expected)
+    {
+        juce::String now;
+
+        if (pumpUntil ([&] { return (now = shapeText (*plugin, property)) == expected; }))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << property << " is " << now << " instead of " << expected;
+    }
+
+    // Whether the lane row comes to show (or hide) a filter's controls.
+    bool filterControlsBecome (juce::AudioProcessorEditor& editor, bool shown)
+    {
+        return pumpUntil ([&] { return showsFilterControls (grabScreenArea (editor.getScreenBounds())) == shown; });
+    }
+
     // Preset button k of the bottom row (65 px wide, 6 px apart, from x = 62).
     juce::Point<int> preset (int k) const { return origin + juce::Point<int> (62 + 71 * k + 32, 575); }
 
@@ -320,36 +339,37 @@ TEST_F (ShapeEditingHost, DragPresetAndPasteAreUndoneAndRedoneWithTheKeys)
 
     // A drag of the Volume lane's point at (0.45, 1), then Ctrl+Z and Ctrl+Shift+Z.
     drag (plot (0.45f, 1.0f), plot (0.6f, 0.5f));
+    ASSERT_TRUE (pumpUntil ([&] { return shapeText (*plugin, "envVolume") != initial; }));
+    deliverPendingMessages();
     const auto dragged = shapeText (*plugin, "envVolume");
-    ASSERT_NE (dragged, initial);
 
     keys ({ "Control_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    EXPECT_TRUE (shapeBecomes ("envVolume", initial));
     keys ({ "Control_L", "Shift_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
+    EXPECT_TRUE (shapeBecomes ("envVolume", dragged));
 
     // A preset click, undone and redone (Ctrl+Y).
     click (preset (6));
-    const auto squared = shapeText (*plugin, "envVolume");
-    ASSERT_EQ (squared, "0,1000000,0;500000,1000000,0;500000,0,0;1000000,0,0");
+    const juce::String squared ("0,1000000,0;500000,1000000,0;500000,0,0;1000000,0,0");
+    ASSERT_TRUE (shapeBecomes ("envVolume", squared));
     keys ({ "Control_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
+    EXPECT_TRUE (shapeBecomes ("envVolume", dragged));
     keys ({ "Control_L", "y" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), squared);
+    EXPECT_TRUE (shapeBecomes ("envVolume", squared));
 
     // Copied from Volume, pasted into Low Pass, the paste undone.
     keys ({ "Control_L", "c" });
     click (tab (1));
-    ASSERT_TRUE (showsFilterControls (w.grab()));
+    ASSERT_TRUE (filterControlsBecome (w.editor(), true));
     keys ({ "Control_L", "v" });
-    EXPECT_EQ (shapeText (*plugin, "envLowPass"), squared);
+    EXPECT_TRUE (shapeBecomes ("envLowPass", squared));
     keys ({ "Control_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envLowPass"), lowPassInitial);
+    EXPECT_TRUE (shapeBecomes ("envLowPass", lowPassInitial));
 
     // The next step back belongs to Volume, which is hidden: undoing it shows its tab.
     keys ({ "Control_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), dragged);
-    EXPECT_FALSE (showsFilterControls (w.grab()));
+    EXPECT_TRUE (shapeBecomes ("envVolume", dragged));
+    EXPECT_TRUE (filterControlsBecome (w.editor(), false));
 
     movePointerTo ({ 0, 0 });
 }
@@ -416,7 +436,7 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
     const auto again = openMenu (plot (0.7f, 0.35f), "context-menu-again");
     ASSERT_EQ (again, menu);
     click (origin + menu.getTopLeft() + juce::Point<int> (40, 120));
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), "0,0,0;30000,1000000,0;120000,1000000,-450000;450000,0,0;1000000,0,0");
+    EXPECT_TRUE (shapeBecomes ("envVolume", "0,0,0;30000,1000000,0;120000,1000000,-450000;450000,0,0;1000000,0,0"));
 
     // With a step to undo and a shape on the clipboard every item is on.
     keys ({ "Control_L", "c" });
@@ -424,7 +444,7 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
     keys ({ "Escape" });
 
     keys ({ "Control_L", "z" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    EXPECT_TRUE (shapeBecomes ("envVolume", initial));
 
     movePointerTo ({ 0, 0 });
 }
@@ -521,7 +541,7 @@ TEST_F (KeyboardHost, EnvelopeKeysMoveBendAddAndRemovePointsWithinTheirLimits)
         SCOPED_TRACE (chord);
 
         keys (s.keys);
-        EXPECT_EQ (shapeText (*plugin, "envVolume"), s.shape);
+        EXPECT_TRUE (shapeBecomes ("envVolume", s.shape));
     }
 
     movePointerTo ({ 0, 0 });
@@ -546,38 +566,51 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
         order.push_back ({ 62 + 71 * k, 558, 65, 34 });
     order.push_back (dryWet);
 
+    // Whether the ring comes to show around `control`.
+    const auto ringComesAround = [&] (juce::Rectangle<int> control) {
+        juce::Image shown;
+        if (pumpUntil ([&] { return ringAround (shown = w.grab(), control, control.getWidth() == 0); }))
+            return ::testing::AssertionSuccess();
+        return ringAround (shown, control, control.getWidth() == 0);
+    };
+
     // A click on the background focuses the window: no ring anywhere.
     click (origin + juce::Point<int> (860, 60));
+    deliverPendingMessages();
     EXPECT_FALSE (ringAround (w.grab(), smooth));
 
     for (size_t i = 0; i <= order.size(); ++i)
     {
         SCOPED_TRACE ((int) i);
-        keys ({ "Tab" }, 100);
-        const auto& control = order[i % order.size()];
-        EXPECT_TRUE (ringAround (w.grab(), control, control.getWidth() == 0));
+        keys ({ "Tab" }, 0);
+        EXPECT_TRUE (ringComesAround (order[i % order.size()]));
     }
 
-    keys ({ "Shift_L", "Tab" });
-    EXPECT_TRUE (ringAround (w.grab(), dryWet));
+    keys ({ "Shift_L", "Tab" }, 0);
+    EXPECT_TRUE (ringComesAround (dryWet));
 
     // Space on the Low Pass tab shows its lane: its filter controls join the order.
     for (int i = 0; i < 8; ++i)
-        keys ({ "Tab" }, 100);
-    ASSERT_TRUE (ringAround (w.grab(), tab (1)));
-    keys ({ "space" });
-    ASSERT_TRUE (showsFilterControls (w.grab()));
+    {
+        keys ({ "Tab" }, 0);
+        ASSERT_TRUE (ringComesAround (order[(size_t) i]));
+    }
+    ASSERT_TRUE (ringComesAround (tab (1)));
+    keys ({ "space" }, 0);
+    ASSERT_TRUE (filterControlsBecome (w.editor(), true));
 
     for (const auto& control : { power (1), tab (2), power (2), slope, cutoff, resonance, envelope })
     {
-        keys ({ "Tab" });
-        EXPECT_TRUE (ringAround (w.grab(), control)) << control.toString();
+        keys ({ "Tab" }, 0);
+        EXPECT_TRUE (ringComesAround (control)) << control.toString();
     }
 
-    // Focus from a click shows no ring.
+    // Focus from a click shows no ring: the envelope's ring goes, and none
+    // comes around the clicked preset button.
     click (origin + juce::Point<int> (62 + 32, 575));
+    EXPECT_TRUE (pumpUntil ([&] { return ! ringAround (w.grab(), envelope); }));
+    deliverPendingMessages();
     EXPECT_FALSE (ringAround (w.grab(), order[12]));
-    EXPECT_FALSE (ringAround (w.grab(), envelope));
 
     movePointerTo ({ 0, 0 });
 }

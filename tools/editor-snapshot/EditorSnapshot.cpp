@@ -173,6 +173,7 @@ int main (int argc, char** argv)
         return fail ("cannot read the screen (is an X display running?)");
 
     window.reset();
+    deliverPendingMessages();
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();
     plugin.reset();
