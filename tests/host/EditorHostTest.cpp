@@ -561,11 +561,14 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
     keys ({ "Shift_L", "Tab" });
     EXPECT_TRUE (ringAround (w.grab(), dryWet));
 
-    // Space on the Low Pass tab shows its lane: its filter controls join the order.
+    // Enter on the Low Pass tab shows its lane: its filter controls join the
+    // order. Space is the host's and presses nothing.
     for (int i = 0; i < 8; ++i)
         keys ({ "Tab" }, 100);
     ASSERT_TRUE (ringAround (w.grab(), tab (1)));
     keys ({ "space" });
+    ASSERT_FALSE (showsFilterControls (w.grab()));
+    keys ({ "Return" });
     ASSERT_TRUE (showsFilterControls (w.grab()));
 
     for (const auto& control : { power (1), tab (2), power (2), slope, cutoff, resonance, envelope })
