@@ -1,8 +1,11 @@
 #include "EnvelopeEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "DenseCurvePath.h"
 #include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
 #include "ShapeCurve.h"
@@ -134,7 +137,28 @@ EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) 
     auto best = hitRadius;
     Target found;
 
-    for (int i = 0; i < shape.getNumPoints(); ++i)
+    // Only points within the hit radius across can be hit: the points are in
+    // order of x, so a binary search finds them (a pixel to spare for
+    // rounding), and a shape of any size costs little per mouse move.
+    const auto& points = shape.getPoints();
+    const auto area = plotArea();
+    auto first = 0;
+    auto end = shape.getNumPoints();
+
+    if (area.getWidth() > 0.0f)
+    {
+        const auto xAt = [&area] (float px) { return (px - area.getX()) / area.getWidth(); };
+        const auto from = xAt (position.x - hitRadius - 1.0f);
+        const auto to = xAt (position.x + hitRadius + 1.0f);
+        first = (int) (std::lower_bound (points.begin(), points.end(), from,
+                                         [] (const EnvelopePoint& p, float x) { return p.x < x; })
+                       - points.begin());
+        end = (int) (std::upper_bound (points.begin(), points.end(), to,
+                                       [] (float x, const EnvelopePoint& p) { return x < p.x; })
+                     - points.begin());
+    }
+
+    for (int i = first; i < end; ++i)
     {
         const auto& p = shape.getPoint (i);
         const auto distance = toScreen (p.x, p.y).getDistanceFrom (position);
@@ -149,7 +173,9 @@ EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) 
     if (found.kind == HitKind::point)
         return found;
 
-    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+    // A handle sits at its segment's middle, so only segments that reach
+    // into that strip can have one within reach.
+    for (int i = juce::jmax (0, first - 1); i < juce::jmin (end, shape.getNumPoints() - 1); ++i)
     {
         if (! hasCurveHandle (i))
             continue;
@@ -503,7 +529,12 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         drawBackdrop (g, true);
     }
 
-    const auto curve = createCurvePath (area);
+    // A shape with more points than the plot has pixel columns across (at the
+    // screen's density) is drawn column by column: the exact path would cost
+    // time in proportion to its points and show nothing more.
+    const auto columns = juce::roundToInt (width * g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto dense = shape.getNumPoints() > juce::jmax (1, columns);
+    const auto curve = dense ? makeDenseCurvePath (shape, area, columns) : createCurvePath (area);
 
     auto fill = curve;
     fill.lineTo (left + width, top + height);
@@ -549,16 +580,53 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
     const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
 
-    for (int i = 0; i < shape.getNumPoints(); ++i)
-    {
-        const auto active = (hoverKind == HitKind::point && hoverIndex == i)
-                         || (dragKind == HitKind::point && dragIndex == i) || i == selected;
+    // On a dense shape the dots would cover one another many times over: a
+    // dot is drawn only where no other has been drawn in its cell of a grid
+    // half a dot wide, so the dots cover what they would cover anyway, at a
+    // cost bounded by the size of the plot. Highlighted points are drawn
+    // last, over their neighbours, so they always show.
+    constexpr float cell = 5.0f;
+    const auto cellsAcross = (int) ((float) getWidth() / cell) + 2;
+    std::vector<bool> covered (dense ? (size_t) (cellsAcross * ((int) ((float) getHeight() / cell) + 2)) : 0);
+
+    const auto isFreeCell = [&] (juce::Point<float> centre) {
+        const auto column = juce::jlimit (0, cellsAcross - 1, (int) std::floor (centre.x / cell) + 1);
+        const auto row = (size_t) juce::jlimit (0, (int) covered.size() / cellsAcross - 1, (int) std::floor (centre.y / cell) + 1);
+        const auto index = row * (size_t) cellsAcross + (size_t) column;
+
+        if (covered[index])
+            return false;
+
+        covered[index] = true;
+        return true;
+    };
+
+    const auto isActive = [&] (int i) {
+        return (hoverKind == HitKind::point && hoverIndex == i) || (dragKind == HitKind::point && dragIndex == i)
+            || i == selected;
+    };
+
+    const auto drawDot = [&] (int i, bool active) {
         const auto& p = shape.getPoint (i);
         const auto size = active ? 14.0f : 10.0f;
-
         g.setColour (active ? highlight : colour);
         g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (toScreen (p.x, p.y)));
+    };
+
+    for (int i = 0; i < shape.getNumPoints(); ++i)
+    {
+        const auto active = isActive (i);
+
+        if (! dense)
+            drawDot (i, active);
+        else if (isFreeCell (toScreen (shape.getPoint (i).x, shape.getPoint (i).y)) && ! active)
+            drawDot (i, false);
     }
+
+    if (dense)
+        for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
+            if (i >= 0 && i < shape.getNumPoints())
+                drawDot (i, true);
 }
 
 void EnvelopeEditor::drawInsetWell (juce::Graphics& g, float x, float y, float w, float h)
