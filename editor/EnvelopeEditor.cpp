@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "DenseCurvePath.h"
+#include "DenseCurve.h"
 #include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
 #include "ShapeCurve.h"
@@ -534,18 +534,26 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     // time in proportion to its points and show nothing more.
     const auto columns = juce::roundToInt (width * g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto dense = shape.getNumPoints() > juce::jmax (1, columns);
-    const auto curve = dense ? makeDenseCurvePath (shape, area, columns) : createCurvePath (area);
 
-    auto fill = curve;
-    fill.lineTo (left + width, top + height);
-    fill.lineTo (left, top + height);
-    fill.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), left, top,
-                                             colour.withAlpha (0.06f), left, top + height, false));
-    g.fillPath (fill);
+    if (dense)
+    {
+        paintDenseCurve (g, columns, colour);
+    }
+    else
+    {
+        const auto curve = createCurvePath (area);
 
-    g.setColour (colour);
-    g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        auto fill = curve;
+        fill.lineTo (left + width, top + height);
+        fill.lineTo (left, top + height);
+        fill.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), left, top,
+                                                 colour.withAlpha (0.06f), left, top + height, false));
+        g.fillPath (fill);
+
+        g.setColour (colour);
+        g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
 
     const juce::Colour highlight (highlightArgb);
 
@@ -580,32 +588,6 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
     const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
 
-    // On a dense shape the dots would cover one another many times over: a
-    // dot is drawn only where no other has been drawn in its cell of a grid
-    // half a dot wide, so the dots cover what they would cover anyway, at a
-    // cost bounded by the size of the plot. Highlighted points are drawn
-    // last, over their neighbours, so they always show.
-    constexpr float cell = 5.0f;
-    const auto cellsAcross = (int) ((float) getWidth() / cell) + 2;
-    std::vector<bool> covered (dense ? (size_t) (cellsAcross * ((int) ((float) getHeight() / cell) + 2)) : 0);
-
-    const auto isFreeCell = [&] (juce::Point<float> centre) {
-        const auto column = juce::jlimit (0, cellsAcross - 1, (int) std::floor (centre.x / cell) + 1);
-        const auto row = (size_t) juce::jlimit (0, (int) covered.size() / cellsAcross - 1, (int) std::floor (centre.y / cell) + 1);
-        const auto index = row * (size_t) cellsAcross + (size_t) column;
-
-        if (covered[index])
-            return false;
-
-        covered[index] = true;
-        return true;
-    };
-
-    const auto isActive = [&] (int i) {
-        return (hoverKind == HitKind::point && hoverIndex == i) || (dragKind == HitKind::point && dragIndex == i)
-            || i == selected;
-    };
-
     const auto drawDot = [&] (int i, bool active) {
         const auto& p = shape.getPoint (i);
         const auto size = active ? 14.0f : 10.0f;
@@ -613,20 +595,119 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (toScreen (p.x, p.y)));
     };
 
-    for (int i = 0; i < shape.getNumPoints(); ++i)
+    if (! dense)
     {
-        const auto active = isActive (i);
-
-        if (! dense)
+        for (int i = 0; i < shape.getNumPoints(); ++i)
+        {
+            const auto active = (hoverKind == HitKind::point && hoverIndex == i)
+                             || (dragKind == HitKind::point && dragIndex == i) || i == selected;
             drawDot (i, active);
-        else if (isFreeCell (toScreen (shape.getPoint (i).x, shape.getPoint (i).y)) && ! active)
-            drawDot (i, false);
+        }
+
+        return;
     }
 
-    if (dense)
-        for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
-            if (i >= 0 && i < shape.getNumPoints())
-                drawDot (i, true);
+    // On a dense shape the dots would cover one another many times over. They
+    // are drawn as what they cover together: in each strip of a grid of cells
+    // half a dot wide, every run of cells holding some point's centre (gaps
+    // narrower than a dot joined) becomes one rounded bar a dot wide. The cost
+    // is bounded by the size of the plot. Highlighted points go on top.
+    // (Where bars overlap, the edges of the translucent anti-aliasing add up;
+    // the colour is opaque, so only the outline is affected.)
+    constexpr float cell = 5.0f;
+    const auto cellsAcross = (int) ((float) getWidth() / cell) + 2;
+    const auto cellsDown = (int) ((float) getHeight() / cell) + 2;
+    std::vector<bool> covered ((size_t) (cellsAcross * cellsDown));
+    const auto at = [cellsDown] (int column, int row) { return (size_t) (column * cellsDown + row); };
+
+    for (const auto& p : shape.getPoints())
+    {
+        const auto centre = toScreen (p.x, p.y);
+        const auto column = juce::jlimit (0, cellsAcross - 1, (int) std::floor (centre.x / cell) + 1);
+        const auto row = juce::jlimit (0, cellsDown - 1, (int) std::floor (centre.y / cell) + 1);
+        covered[at (column, row)] = true;
+    }
+
+    const auto cellCentre = [] (int index) { return ((float) (index - 1) + 0.5f) * cell; };
+    const auto dot = 10.0f;
+    g.setColour (colour);
+
+    for (int column = 0; column < cellsAcross; ++column)
+    {
+        for (int row = 0; row < cellsDown; ++row)
+        {
+            if (! covered[at (column, row)])
+                continue;
+
+            auto last = row;
+
+            for (;;)
+            {
+                if (last + 1 < cellsDown && covered[at (column, last + 1)])
+                    last += 1;
+                else if (last + 2 < cellsDown && covered[at (column, last + 2)])
+                    last += 2;
+                else
+                    break;
+            }
+
+            // A rounded bar: a dot at each end, a rectangle between.
+            const auto x = cellCentre (column);
+            const auto y0 = cellCentre (row);
+            const auto y1 = cellCentre (last);
+            g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre ({ x, y0 }));
+
+            if (last != row)
+            {
+                g.fillRect (juce::Rectangle<float> (x - dot * 0.5f, y0, dot, y1 - y0));
+                g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre ({ x, y1 }));
+            }
+
+            row = last;
+        }
+    }
+
+    for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
+        if (i >= 0 && i < shape.getNumPoints())
+            drawDot (i, true);
+}
+
+void EnvelopeEditor::paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const
+{
+    const auto area = plotArea();
+    const auto measured = measureDenseCurve (shape, columns);
+    const auto count = (int) measured.size();
+    const auto screenX = [&] (int c) { return area.getX() + area.getWidth() * (float) c / (float) count; };
+    const auto screenY = [&] (float y) { return area.getY() + area.getHeight() - area.getHeight() * y; };
+
+    // The fill reaches up to each column's highest level.
+    juce::Path fill;
+    fill.preallocateSpace (3 * count + 20);
+    fill.startNewSubPath (area.getX(), area.getBottom());
+    fill.lineTo (area.getX(), screenY (measured.front().high));
+
+    for (int c = 0; c < count; ++c)
+        fill.lineTo ((screenX (c) + screenX (c + 1)) * 0.5f, screenY (measured[(size_t) c].high));
+
+    fill.lineTo (area.getRight(), screenY (measured.back().high));
+    fill.lineTo (area.getRight(), area.getBottom());
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), area.getX(), area.getY(),
+                                             colour.withAlpha (0.06f), area.getX(), area.getBottom(), false));
+    g.fillPath (fill);
+
+    // The line: each column covers the levels the curve passes through in it,
+    // and the line's thickness of 2 px around them. (Single rectangles in one
+    // colour are filled directly; a list of them would go through an edge
+    // table that costs far more for tall columns.)
+    g.setColour (colour);
+
+    for (int c = 0; c < count; ++c)
+    {
+        const auto top = screenY (measured[(size_t) c].high) - 1.0f;
+        const auto bottom = screenY (measured[(size_t) c].low) + 1.0f;
+        g.fillRect (juce::Rectangle<float> (screenX (c), top, screenX (c + 1) - screenX (c), bottom - top));
+    }
 }
 
 void EnvelopeEditor::drawInsetWell (juce::Graphics& g, float x, float y, float w, float h)

@@ -10,9 +10,10 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
-#include "DenseCurvePath.h"
+#include "DenseCurve.h"
 #include "EnvelopeEditor.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
@@ -757,13 +758,18 @@ TEST_F (EnvelopeEditorTest, ADenseShapeIsDrawnByColumnsWithItsStepsAndSpikes)
     EXPECT_TRUE (coloursMatch (image.getPixelAt (column (0.2f), row (0.75f)), lane, 8));
     EXPECT_FALSE (coloursMatch (image.getPixelAt (column (0.2f), row (0.5f)), lane, 30));
 
-    // The path holds at most four vertices per column, however many points there are.
-    const auto path = makeDenseCurvePath (editor.getShape(), editor.plotArea(), 884);
-    int vertices = 0;
-    for (juce::Path::Iterator it (path); it.next();)
-        ++vertices;
-    EXPECT_LE (vertices, 4 * 884 + 1);
-    EXPECT_GE (vertices, 884);
+    // What is drawn: one range of levels per column, however many points there are.
+    const auto columns = measureDenseCurve (editor.getShape(), 884);
+    ASSERT_EQ (columns.size(), 884u);
+    const auto levels = [&] (float x) {
+        const auto& c = columns[(size_t) std::floor (x * 884.0f)];
+        return std::pair { c.low, c.high };
+    };
+    EXPECT_EQ (levels (0.3f), std::pair (0.0f, 0.75f));
+    EXPECT_EQ (levels (0.5f), std::pair (0.25f, 0.75f));
+    EXPECT_EQ (levels (0.8f), std::pair (0.25f, 0.75f));
+    EXPECT_EQ (levels (0.2f), std::pair (0.75f, 0.75f));
+    EXPECT_EQ (levels (0.65f), std::pair (0.25f, 0.25f));
 }
 
 TEST_F (EnvelopeEditorTest, ADenseSmoothShapeIsDrawnAlongItsCurve)
