@@ -570,9 +570,13 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         }
     }
 
+    const auto& points = shape.getPoints();
+
     for (int i = 0; i < shape.getNumPoints() - 1; ++i)
     {
-        if (! hasCurveHandle (i))
+        // Most segments of a dense shape are too narrow: the first half of
+        // hasCurveHandle's test, without its lookups.
+        if ((points[(size_t) i + 1].x - points[(size_t) i].x) * width <= minHandleWidth || ! hasCurveHandle (i))
             continue;
 
         const auto active = (hoverKind == HitKind::curveHandle && hoverIndex == i)
@@ -620,9 +624,9 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     std::vector<bool> covered ((size_t) (cellsAcross * cellsDown));
     const auto at = [cellsDown] (int column, int row) { return (size_t) (column * cellsDown + row); };
 
-    for (const auto& p : shape.getPoints())
+    for (const auto& p : points)
     {
-        const auto centre = toScreen (p.x, p.y);
+        const auto centre = juce::Point<float> (left + width * p.x, top + height - height * p.y); // toScreen
         const auto column = juce::jlimit (0, cellsAcross - 1, (int) std::floor (centre.x / cell) + 1);
         const auto row = juce::jlimit (0, cellsDown - 1, (int) std::floor (centre.y / cell) + 1);
         covered[at (column, row)] = true;
