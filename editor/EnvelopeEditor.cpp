@@ -1,8 +1,11 @@
 #include "EnvelopeEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "DenseCurve.h"
 #include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
 #include "ShapeCurve.h"
@@ -134,7 +137,28 @@ EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) 
     auto best = hitRadius;
     Target found;
 
-    for (int i = 0; i < shape.getNumPoints(); ++i)
+    // Only points within the hit radius across can be hit: the points are in
+    // order of x, so a binary search finds them (a pixel to spare for
+    // rounding), and a shape of any size costs little per mouse move.
+    const auto& points = shape.getPoints();
+    const auto area = plotArea();
+    auto first = 0;
+    auto end = shape.getNumPoints();
+
+    if (area.getWidth() > 0.0f)
+    {
+        const auto xAt = [&area] (float px) { return (px - area.getX()) / area.getWidth(); };
+        const auto from = xAt (position.x - hitRadius - 1.0f);
+        const auto to = xAt (position.x + hitRadius + 1.0f);
+        first = (int) (std::lower_bound (points.begin(), points.end(), from,
+                                         [] (const EnvelopePoint& p, float x) { return p.x < x; })
+                       - points.begin());
+        end = (int) (std::upper_bound (points.begin(), points.end(), to,
+                                       [] (float x, const EnvelopePoint& p) { return x < p.x; })
+                     - points.begin());
+    }
+
+    for (int i = first; i < end; ++i)
     {
         const auto& p = shape.getPoint (i);
         const auto distance = toScreen (p.x, p.y).getDistanceFrom (position);
@@ -149,7 +173,9 @@ EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) 
     if (found.kind == HitKind::point)
         return found;
 
-    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+    // A handle sits at its segment's middle, so only segments that reach
+    // into that strip can have one within reach.
+    for (int i = juce::jmax (0, first - 1); i < juce::jmin (end, shape.getNumPoints() - 1); ++i)
     {
         if (! hasCurveHandle (i))
             continue;
@@ -503,18 +529,31 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         drawBackdrop (g, true);
     }
 
-    const auto curve = createCurvePath (area);
+    // A shape with more points than the plot has pixel columns across (at the
+    // screen's density) is drawn column by column: the exact path would cost
+    // time in proportion to its points and show nothing more.
+    const auto columns = juce::roundToInt (width * g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto dense = shape.getNumPoints() > juce::jmax (1, columns);
 
-    auto fill = curve;
-    fill.lineTo (left + width, top + height);
-    fill.lineTo (left, top + height);
-    fill.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), left, top,
-                                             colour.withAlpha (0.06f), left, top + height, false));
-    g.fillPath (fill);
+    if (dense)
+    {
+        paintDenseCurve (g, columns, colour);
+    }
+    else
+    {
+        const auto curve = createCurvePath (area);
 
-    g.setColour (colour);
-    g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        auto fill = curve;
+        fill.lineTo (left + width, top + height);
+        fill.lineTo (left, top + height);
+        fill.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), left, top,
+                                                 colour.withAlpha (0.06f), left, top + height, false));
+        g.fillPath (fill);
+
+        g.setColour (colour);
+        g.strokePath (curve, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
 
     const juce::Colour highlight (highlightArgb);
 
@@ -531,9 +570,13 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         }
     }
 
+    const auto& points = shape.getPoints();
+
     for (int i = 0; i < shape.getNumPoints() - 1; ++i)
     {
-        if (! hasCurveHandle (i))
+        // Most segments of a dense shape are too narrow: the first half of
+        // hasCurveHandle's test, without its lookups.
+        if ((points[(size_t) i + 1].x - points[(size_t) i].x) * width <= minHandleWidth || ! hasCurveHandle (i))
             continue;
 
         const auto active = (hoverKind == HitKind::curveHandle && hoverIndex == i)
@@ -549,15 +592,125 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
     const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
 
-    for (int i = 0; i < shape.getNumPoints(); ++i)
-    {
-        const auto active = (hoverKind == HitKind::point && hoverIndex == i)
-                         || (dragKind == HitKind::point && dragIndex == i) || i == selected;
+    const auto drawDot = [&] (int i, bool active) {
         const auto& p = shape.getPoint (i);
         const auto size = active ? 14.0f : 10.0f;
-
         g.setColour (active ? highlight : colour);
         g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (toScreen (p.x, p.y)));
+    };
+
+    if (! dense)
+    {
+        for (int i = 0; i < shape.getNumPoints(); ++i)
+        {
+            const auto active = (hoverKind == HitKind::point && hoverIndex == i)
+                             || (dragKind == HitKind::point && dragIndex == i) || i == selected;
+            drawDot (i, active);
+        }
+
+        return;
+    }
+
+    // On a dense shape the dots would cover one another many times over. They
+    // are drawn as what they cover together: in each strip of a grid of cells
+    // half a dot wide, every run of cells holding some point's centre (gaps
+    // narrower than a dot joined) becomes one rounded bar a dot wide. The cost
+    // is bounded by the size of the plot. Highlighted points go on top.
+    // (Where bars overlap, the edges of the translucent anti-aliasing add up;
+    // the colour is opaque, so only the outline is affected.)
+    constexpr float cell = 5.0f;
+    const auto cellsAcross = (int) ((float) getWidth() / cell) + 2;
+    const auto cellsDown = (int) ((float) getHeight() / cell) + 2;
+    std::vector<bool> covered ((size_t) (cellsAcross * cellsDown));
+    const auto at = [cellsDown] (int column, int row) { return (size_t) (column * cellsDown + row); };
+
+    for (const auto& p : points)
+    {
+        const auto centre = juce::Point<float> (left + width * p.x, top + height - height * p.y); // toScreen
+        const auto column = juce::jlimit (0, cellsAcross - 1, (int) std::floor (centre.x / cell) + 1);
+        const auto row = juce::jlimit (0, cellsDown - 1, (int) std::floor (centre.y / cell) + 1);
+        covered[at (column, row)] = true;
+    }
+
+    const auto cellCentre = [] (int index) { return ((float) (index - 1) + 0.5f) * cell; };
+    const auto dot = 10.0f;
+    g.setColour (colour);
+
+    for (int column = 0; column < cellsAcross; ++column)
+    {
+        for (int row = 0; row < cellsDown; ++row)
+        {
+            if (! covered[at (column, row)])
+                continue;
+
+            auto last = row;
+
+            for (;;)
+            {
+                if (last + 1 < cellsDown && covered[at (column, last + 1)])
+                    last += 1;
+                else if (last + 2 < cellsDown && covered[at (column, last + 2)])
+                    last += 2;
+                else
+                    break;
+            }
+
+            // A rounded bar: a dot at each end, a rectangle between.
+            const auto x = cellCentre (column);
+            const auto y0 = cellCentre (row);
+            const auto y1 = cellCentre (last);
+            g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre ({ x, y0 }));
+
+            if (last != row)
+            {
+                g.fillRect (juce::Rectangle<float> (x - dot * 0.5f, y0, dot, y1 - y0));
+                g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre ({ x, y1 }));
+            }
+
+            row = last;
+        }
+    }
+
+    for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
+        if (i >= 0 && i < shape.getNumPoints())
+            drawDot (i, true);
+}
+
+void EnvelopeEditor::paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const
+{
+    const auto area = plotArea();
+    const auto measured = measureDenseCurve (shape, columns);
+    const auto count = (int) measured.size();
+    const auto screenX = [&] (int c) { return area.getX() + area.getWidth() * (float) c / (float) count; };
+    const auto screenY = [&] (float y) { return area.getY() + area.getHeight() - area.getHeight() * y; };
+
+    // The fill reaches up to each column's highest level.
+    juce::Path fill;
+    fill.preallocateSpace (3 * count + 20);
+    fill.startNewSubPath (area.getX(), area.getBottom());
+    fill.lineTo (area.getX(), screenY (measured.front().high));
+
+    for (int c = 0; c < count; ++c)
+        fill.lineTo ((screenX (c) + screenX (c + 1)) * 0.5f, screenY (measured[(size_t) c].high));
+
+    fill.lineTo (area.getRight(), screenY (measured.back().high));
+    fill.lineTo (area.getRight(), area.getBottom());
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.32f), area.getX(), area.getY(),
+                                             colour.withAlpha (0.06f), area.getX(), area.getBottom(), false));
+    g.fillPath (fill);
+
+    // The line: each column covers the levels the curve passes through in it,
+    // and the line's thickness of 2 px around them. (Single rectangles in one
+    // colour are filled directly; a list of them would go through an edge
+    // table that costs far more for tall columns.)
+    g.setColour (colour);
+
+    for (int c = 0; c < count; ++c)
+    {
+        const auto top = screenY (measured[(size_t) c].high) - 1.0f;
+        const auto bottom = screenY (measured[(size_t) c].low) + 1.0f;
+        g.fillRect (juce::Rectangle<float> (screenX (c), top, screenX (c + 1) - screenX (c), bottom - top));
     }
 }
 

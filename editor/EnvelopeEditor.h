@@ -124,6 +124,8 @@ public:
 private:
     void commitShape();
     juce::Path createCurvePath (juce::Rectangle<float> area) const;
+    // The fill and the line of a shape with more points than `columns`.
+    void paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const;
     void paintBackdrop (juce::Graphics& g, bool withGrid) const;
     void paintGrid (juce::Graphics& g) const;
     void drawBackdrop (juce::Graphics& g, bool withGrid);

@@ -2,7 +2,6 @@
 
 #include "EnvelopeAccessibility.h"
 #include "EnvelopeEditor.h"
-#include "ShapeCurve.h"
 
 // One of the actions as an element of its own for screen readers: a button
 // under the envelope editor that they can press. It takes no room on screen
@@ -117,11 +116,22 @@ EnvelopeKeyboard::Edit EnvelopeKeyboard::apply (Action action, const EnvelopeSha
 
         case Action::add:
         {
-            // The segment right of the selection; the last point has none, so its left one.
-            const auto segment = s < last ? s : s - 1;
-            const auto& a = shape.getPoint (segment);
-            const auto& b = shape.getPoint (segment + 1);
-            edit.selected = edit.shape.insertPoint ((a.x + b.x) * 0.5f, a.y + (b.y - a.y) * applyCurve (0.5f, a.curve));
+            const auto segment = segmentForNewPoint (shape, s);
+
+            if (! segment.has_value())
+                break;
+
+            // The middle of the segment, on the curve. A bent segment cut at
+            // its middle is two segments of half its bend each: the curve law
+            // (e^(kt) - 1) / (e^k - 1) restricted to either half and stretched
+            // to 0..1 is the same law with k / 2. So the sound stays as it was.
+            const auto& a = shape.getPoint (*segment);
+            const auto& b = shape.getPoint (*segment + 1);
+            const auto x = (a.x + b.x) * 0.5f;
+            const auto halfBend = a.curve * 0.5f;
+            edit.shape.setPointCurve (*segment, halfBend);
+            edit.selected = edit.shape.insertPoint (x, shape.evaluate (x));
+            edit.shape.setPointCurve (edit.selected, halfBend);
             break;
         }
 
@@ -134,6 +144,30 @@ EnvelopeKeyboard::Edit EnvelopeKeyboard::apply (Action action, const EnvelopeSha
     }
 
     return edit;
+}
+
+std::optional<int> EnvelopeKeyboard::segmentForNewPoint (const EnvelopeShape& shape, int selectedPoint)
+{
+    const auto last = shape.getNumPoints() - 1;
+    const auto s = juce::jlimit (0, last, selectedPoint);
+
+    // A segment of adjacent positions has no middle between its ends.
+    const auto hasMiddle = [&shape] (int segment) {
+        const auto a = shape.getPoint (segment).x;
+        const auto b = shape.getPoint (segment + 1).x;
+        const auto middle = (a + b) * 0.5f;
+        return a < middle && middle < b;
+    };
+
+    for (int segment = s; segment < last; ++segment)
+        if (hasMiddle (segment))
+            return segment;
+
+    for (int segment = s - 1; segment >= 0; --segment)
+        if (hasMiddle (segment))
+            return segment;
+
+    return std::nullopt;
 }
 
 const std::vector<EnvelopeKeyboard::NamedAction>& EnvelopeKeyboard::screenReaderActions()
@@ -203,7 +237,12 @@ bool EnvelopeKeyboard::perform (Action action)
         editor.applyEdit (edit.shape);
 
     if (! shapeChanged && selected == before)
+    {
+        if (action == Action::add)
+            announce (noRoomForAPoint);
+
         return false;
+    }
 
     editor.repaint();
 

@@ -21,8 +21,10 @@ class EnvelopeEditor;
 //   Ctrl+Left / Ctrl+Right      earlier / later by 1/16 of the cycle (Shift: 1/256),
 //                               within the neighbours; the end points stay at the edges
 //   Delete / Backspace          remove an inner point, selecting the one before it
-//   Insert / Enter              add a point on the curve in the middle of the segment
-//                               right of the selection (left of the last point) and select it
+//   Insert / Enter              add a point in the middle of the first segment of some
+//                               length right of the selection (or, where there is none,
+//                               the nearest left of it), on the curve, and select it: the
+//                               shape's value stays the same everywhere
 //   [ / ]                       bend the segment right of the selection by -0.1 / +0.1
 //
 // (Cmd instead of Ctrl on macOS.) Every edit goes to the processor at once
@@ -72,6 +74,15 @@ public:
     // What `action` makes of `shape` with point `selected` (held to the
     // shape's points) selected.
     static Edit apply (Action action, const EnvelopeShape& shape, int selected);
+
+    // The segment (by its left-hand point) that `add` splits with point
+    // `selected` selected: the first one right of it whose ends lie apart, else
+    // the nearest such one left of it; none when no segment has room for a
+    // point between its ends (then `add` changes nothing and says so).
+    static std::optional<int> segmentForNewPoint (const EnvelopeShape& shape, int selected);
+
+    // What is announced when `add` finds no room.
+    static constexpr const char* noRoomForAPoint = "No room for a new point";
 
     explicit EnvelopeKeyboard (EnvelopeEditor& editorToUse);
     ~EnvelopeKeyboard() override;

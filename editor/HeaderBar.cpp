@@ -109,7 +109,8 @@ bool HeaderBar::keyPressed (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
 
-    if (key.getModifiers().isAnyModifierKeyDown() || (code != juce::KeyPress::spaceKey && code != juce::KeyPress::returnKey))
+    // Space is left to the host (its transport key).
+    if (key.getModifiers().isAnyModifierKeyDown() || code != juce::KeyPress::returnKey)
         return false;
 
     if (onLogoClicked)

@@ -6,8 +6,8 @@
 
 // The strip across the top of the window: title gradient, the
 // maker's logo (a button that opens the about panel) and "SORVEL".
-// From the keyboard the logo is the "About Sorvel" button: Space or Enter
-// open the panel; screen readers can press it too.
+// From the keyboard the logo is the "About Sorvel" button: Enter opens the
+// panel (Space goes on to the host); screen readers can press it too.
 class HeaderBar : public juce::Component
 {
 public:

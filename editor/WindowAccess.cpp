@@ -26,8 +26,8 @@ bool WindowAccess::ButtonKeys::keyPressed (const juce::KeyPress& key, juce::Comp
     const auto code = key.getKeyCode();
     auto* button = dynamic_cast<juce::Button*> (originatingComponent);
 
-    if (button == nullptr || key.getModifiers().isAnyModifierKeyDown()
-        || (code != juce::KeyPress::spaceKey && code != juce::KeyPress::returnKey))
+    // Space is left to the host, where it starts and stops playback.
+    if (button == nullptr || key.getModifiers().isAnyModifierKeyDown() || code != juce::KeyPress::returnKey)
         return false;
 
     button->triggerClick();

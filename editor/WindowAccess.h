@@ -22,10 +22,13 @@ class SorvelAudioProcessorEditor;
 // presets, Dry/Wet. Hidden controls are skipped. While the about panel is
 // open, its link is the only stop.
 //
-// Knobs and the fader take the ParameterKeys; switches, lane tabs and
-// presets are pressed with Space or Enter; the choice rows and the envelope
-// editor have keys of their own. Created by the window once its controls
-// are set up, destroyed before them. Message thread only.
+// Knobs and the fader take the ParameterKeys; switches, lane tabs, presets
+// and the about button are pressed with Enter; the choice rows and the
+// envelope editor have keys of their own. No control uses Space: it goes on
+// to the host, whose transport key it is in most hosts (screen readers press
+// through the accessibility actions, which need no key). Created by the
+// window once its controls are set up, destroyed before them. Message
+// thread only.
 class WindowAccess
 {
 public:
@@ -42,7 +45,7 @@ public:
     FocusRing& getFocusRing() noexcept { return ring; }
 
 private:
-    // Space and Enter press the button that has the focus.
+    // Enter presses the button that has the focus.
     struct ButtonKeys : public juce::KeyListener
     {
         bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;

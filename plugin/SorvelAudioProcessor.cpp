@@ -63,6 +63,7 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
 
+    const juce::ScopedLock lock (audioTraceLock);
     updateAudioTraceRecording();
 }
 
@@ -247,12 +248,14 @@ void SorvelAudioProcessor::setShape (int lane, const EnvelopeShape& shape)
 
 void SorvelAudioProcessor::setAudioTraceShown (bool shown) noexcept
 {
+    const juce::ScopedLock lock (audioTraceLock);
     audioTraceShown.store (shown);
     updateAudioTraceRecording();
 }
 
 void SorvelAudioProcessor::watchAudioTrace (bool starts) noexcept
 {
+    const juce::ScopedLock lock (audioTraceLock);
     audioTraceWatchers = juce::jmax (0, audioTraceWatchers + (starts ? 1 : -1));
     updateAudioTraceRecording();
 }

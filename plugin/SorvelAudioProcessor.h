@@ -63,7 +63,8 @@ public:
 
     // Whether the envelope editor draws the track's audio under the curve.
     // Kept with the instance in the saved state; a state without the setting
-    // shows it. Any thread.
+    // shows it. Any thread but the audio thread (a state restore runs on
+    // whichever thread the host chooses); setting takes a short lock.
     bool isAudioTraceShown() const noexcept { return audioTraceShown.load(); }
     void setAudioTraceShown (bool shown) noexcept;
     static constexpr const char* audioTracePropertyName = "showAudio";
@@ -71,7 +72,7 @@ public:
     // An envelope editor that draws the audio watches it while it exists
     // (true on creation, false on destruction). The audio thread records the
     // audio only while it is shown and watched, so with the window closed
-    // the recording costs nothing. Message thread.
+    // the recording costs nothing. Not the audio thread; takes a short lock.
     void watchAudioTrace (bool starts) noexcept;
 
     // The undo history of the shapes edited in the window. It outlives the
@@ -102,9 +103,13 @@ private:
     bool lastRetrigger = false;
     double lastBpm = 120.0;
 
-    void updateAudioTraceRecording() noexcept;
+    // Whether the audio is recorded follows from both settings: each change
+    // and the switch it makes are done under one lock, so that a change on
+    // one thread cannot overwrite a later one's switch with a stale one.
+    void updateAudioTraceRecording() noexcept; // with audioTraceLock held
+    juce::CriticalSection audioTraceLock;
     std::atomic<bool> audioTraceShown { true };
-    int audioTraceWatchers = 0; // message thread
+    int audioTraceWatchers = 0; // guarded by audioTraceLock
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 

@@ -8,9 +8,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
+#include "DenseCurve.h"
 #include "EnvelopeEditor.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
@@ -672,5 +675,175 @@ TEST_F (EnvelopeEditorTest, BackdropFollowsSizeAndPixelDensity)
     EXPECT_TRUE (coloursMatch (doubled.getPixelAt (600, 21), background));
     EXPECT_TRUE (coloursMatch (doubled.getPixelAt (600, 22), rimTop));
     EXPECT_TRUE (coloursMatch (doubled.getPixelAt (1, 300), doubled.getPixelAt (0, 300)));
+}
+
+//==============================================================================
+// Shapes with more points than the plot has pixel columns (884 here): a state
+// or a paste may hold any number.
+
+// `count` points evenly spread, at `level` unless `at` says otherwise.
+EnvelopeShape denseShape (int count, float level, const std::function<float (int, float)>& at = {})
+{
+    std::vector<EnvelopePoint> points;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto x = (float) i / (float) (count - 1);
+        points.push_back ({ x, at ? at (i, x) : level, 0.0f });
+    }
+
+    return EnvelopeShape (std::move (points));
+}
+
+// The linear search over every point and every handle, as the editor's hit
+// test is defined: the nearest point within 10 px, else the nearest handle,
+// the first of equals.
+EnvelopeEditor::Target findTargetByLookingAtEverything (const EnvelopeEditor& editor, Point position)
+{
+    const auto& shape = editor.getShape();
+    auto best = EnvelopeEditor::hitRadius;
+    EnvelopeEditor::Target found;
+
+    for (int i = 0; i < shape.getNumPoints(); ++i)
+        if (const auto d = editor.toScreen (shape.getPoint (i).x, shape.getPoint (i).y).getDistanceFrom (position); d < best)
+        {
+            best = d;
+            found = { HitKind::point, i };
+        }
+
+    if (found.kind == HitKind::point)
+        return found;
+
+    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
+        if (const auto d = editor.curveHandleCentre (i).getDistanceFrom (position); editor.hasCurveHandle (i) && d < best)
+        {
+            best = d;
+            found = { HitKind::curveHandle, i };
+        }
+
+    return found;
+}
+
+TEST_F (EnvelopeEditorTest, ADenseShapeIsDrawnByColumnsWithItsStepsAndSpikes)
+{
+    // 100,001 points at 0.75, but one point at 0.3 dips to 0 and the level
+    // steps down to 0.25 just after 0.5 and back up to 0.75 at 0.8. Every
+    // feature is far narrower than a pixel.
+    const auto stepDown = 50000, stepUp = 80000, spike = 30000;
+    load (denseShape (100001, 0.75f, [=] (int i, float) {
+        return i == spike ? 0.0f : (i > stepDown && i < stepUp) ? 0.25f : 0.75f;
+    }));
+    setSwitch (processor, "volOn", true);
+
+    const auto image = render();
+    keep (image, "envelope-editor-dense-shape");
+    const juce::Colour lane (0xff4fd1a5);
+
+    // The column of a position is where its vertical line is drawn: the middle of its pixel.
+    const auto column = [] (float x) { return (int) (12.0f + std::floor (x * 884.0f)); };
+    const auto row = [this] (float y) { return juce::roundToInt (screen (0.0f, y).y); };
+
+    // The spike: a line from the top level down to the bottom, one column wide.
+    for (const auto y : { 0.6f, 0.4f, 0.2f, 0.1f })
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (column (0.3f), row (y)), lane, 8)) << "spike at " << y;
+    EXPECT_FALSE (coloursMatch (image.getPixelAt (column (0.3f) + 4, row (0.4f)), lane, 30));
+
+    // Both steps: a line between the two levels; the lower level is drawn in between.
+    for (const auto x : { 0.5f, 0.8f })
+        for (const auto y : { 0.6f, 0.5f, 0.4f })
+            EXPECT_TRUE (coloursMatch (image.getPixelAt (column (x), row (y)), lane, 8)) << "step at " << x << ", " << y;
+
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (column (0.65f), row (0.25f)), lane, 8));
+    EXPECT_FALSE (coloursMatch (image.getPixelAt (column (0.65f), row (0.5f)), lane, 30));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (column (0.2f), row (0.75f)), lane, 8));
+    EXPECT_FALSE (coloursMatch (image.getPixelAt (column (0.2f), row (0.5f)), lane, 30));
+
+    // What is drawn: one range of levels per column, however many points there are.
+    const auto columns = measureDenseCurve (editor.getShape(), 884);
+    ASSERT_EQ (columns.size(), 884u);
+    const auto levels = [&] (float x) {
+        const auto& c = columns[(size_t) std::floor (x * 884.0f)];
+        return std::pair { c.low, c.high };
+    };
+    EXPECT_EQ (levels (0.3f), std::pair (0.0f, 0.75f));
+    EXPECT_EQ (levels (0.5f), std::pair (0.25f, 0.75f));
+    EXPECT_EQ (levels (0.8f), std::pair (0.25f, 0.75f));
+    EXPECT_EQ (levels (0.2f), std::pair (0.75f, 0.75f));
+    EXPECT_EQ (levels (0.65f), std::pair (0.25f, 0.25f));
+}
+
+TEST_F (EnvelopeEditorTest, ADenseSmoothShapeIsDrawnAlongItsCurve)
+{
+    // A bent ramp of 885 points, one more than the plot has columns: in every
+    // column the curve's colour lies on the curve's level there and nowhere
+    // far above or below it.
+    load (denseShape (885, 0.0f, [] (int, float x) { return applyCurve (x, 0.5f); }));
+    setSwitch (processor, "volOn", true);
+    const auto image = render();
+    const juce::Colour lane (0xff4fd1a5);
+
+    for (int x = 30; x < 880; x += 7)
+    {
+        const auto level = editor.getShape().evaluate (((float) x + 0.5f - 12.0f) / 884.0f);
+        const auto y = juce::roundToInt (screen (0.0f, level).y);
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (x, y), lane, 8)) << x;
+
+        for (const auto far : { y - 24, y + 24 })
+        {
+            if (far > 14 && far < 422)
+            {
+                EXPECT_FALSE (coloursMatch (image.getPixelAt (x, far), lane, 30)) << x << ", " << far;
+            }
+        }
+    }
+}
+
+TEST_F (EnvelopeEditorTest, ADenseShapeCanBeEditedAndItsHitTestIsTheLinearOnes)
+{
+    // Random levels, so that points crowd every column, with a wide bent
+    // segment in the middle that has a handle.
+    juce::Random random (11);
+    auto points = denseShape (60000, 0.0f, [&random] (int, float) { return random.nextFloat(); }).getPoints();
+    points[28999] = { points[28999].x, 0.1f, 0.4f };
+    points[31000].y = 0.9f;
+    points.erase (points.begin() + 29000, points.begin() + 31000);
+    load (EnvelopeShape (std::move (points)));
+    ASSERT_TRUE (editor.hasCurveHandle (28999));
+
+    juce::Random positions (5);
+    for (int i = 0; i < 400; ++i)
+    {
+        const Point p (positions.nextFloat() * 908.0f, positions.nextFloat() * 436.0f);
+        ASSERT_EQ (editor.findTarget (p), findTargetByLookingAtEverything (editor, p)) << p.toString();
+    }
+
+    const auto handle = editor.curveHandleCentre (28999);
+    EXPECT_EQ (editor.findTarget (handle), (EnvelopeEditor::Target { HitKind::curveHandle, 28999 }));
+    EXPECT_EQ (findTargetByLookingAtEverything (editor, handle), editor.findTarget (handle));
+
+    // A hovered point shows highlighted although its neighbours cover it.
+    const auto& p = editor.getShape().getPoint (12345);
+    const auto centre = screen (p.x, p.y);
+    editor.mouseMove (event (centre, centre));
+    ASSERT_EQ (editor.getHoverTarget(), (EnvelopeEditor::Target { HitKind::point, 12345 }));
+    const auto hovered = render();
+    int highlighted = 0;
+    for (int y = (int) centre.y - 8; y <= (int) centre.y + 8; ++y)
+        for (int x = (int) centre.x - 8; x <= (int) centre.x + 8; ++x)
+            highlighted += hovered.getPixelAt (x, y) == juce::Colour (EnvelopeEditor::highlightArgb) ? 1 : 0;
+    EXPECT_GT (highlighted, 100);
+
+    // A point is dragged and a handle bent; the sound follows.
+    press (centre);
+    dragTo (screen (p.x, 0.0625f));
+    release (screen (p.x, 0.0625f));
+    EXPECT_EQ (editor.getShape().getPoint (12345).y, 0.0625f);
+    EXPECT_TRUE (laneFollowsEditor (0));
+
+    press (handle);
+    dragTo (handle.translated (0.0f, 70.0f));
+    release (handle.translated (0.0f, 70.0f));
+    EXPECT_NE (editor.getShape().getPoint (28999).curve, 0.4f);
+    EXPECT_TRUE (laneFollowsEditor (0));
 }
 } // namespace

@@ -398,9 +398,9 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
         EXPECT_EQ (length.getButton (length.getChoice())->getToggleState(), true);
     }
 
-    // Space and Enter press switches, tabs and presets.
+    // Enter presses switches, tabs and presets.
     focus (editor->getLaneTab (1).power);
-    EXPECT_TRUE (press (Key::spaceKey));
+    EXPECT_TRUE (press (Key::returnKey));
     EXPECT_TRUE (waitFor ([&] { return processor.valueTreeState.getRawParameterValue (ParameterIds::lpOn)->load() >= 0.5f; }));
 
     focus (editor->getLaneTab (1).tab);
@@ -408,11 +408,11 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
     EXPECT_TRUE (waitFor ([&] { return editor->getCurrentLane() == 1; }));
 
     focus (*editor->getPresetButtons()[4]);
-    EXPECT_TRUE (press (Key::spaceKey));
+    EXPECT_TRUE (press (Key::returnKey));
     EXPECT_TRUE (waitFor ([&] { return processor.getShape (1) == makePresetShape (4); }));
 
     focus (editor->getLoopSwitch());
-    EXPECT_TRUE (press (Key::spaceKey));
+    EXPECT_TRUE (press (Key::returnKey));
     EXPECT_TRUE (waitFor ([&] { return processor.valueTreeState.getRawParameterValue (ParameterIds::loop)->load() < 0.5f; }));
 
     focus (editor->getHeader());
@@ -426,6 +426,54 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
     EXPECT_EQ (focused(), &editor->getAboutPanel().getWebsiteLink());
     EXPECT_TRUE (press (Key::escapeKey));
     EXPECT_FALSE (editor->getAboutPanel().isVisible());
+}
+
+TEST_F (KeyboardAccessTest, SpaceGoesToTheHostFromEveryControlAndChangesNothing)
+{
+    // Space starts and stops playback in most hosts: no control of the
+    // window may use it, with or without Shift, whichever lane shows.
+    const auto state = [this] {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    };
+
+    for (int lane = 0; lane < 3; ++lane)
+    {
+        editor->selectLane (lane);
+        const auto before = state();
+        std::vector<juce::Component*> stops { editor.get() };
+
+        for (auto* stop : editor->getAccess().getTabStops())
+            if (stop->isShowing())
+                stops.push_back (stop);
+
+        ASSERT_EQ (stops.size(), lane == 0 ? 26u : 29u); // the window and its shown controls
+
+        for (auto* stop : stops)
+        {
+            const auto* handler = stop->getAccessibilityHandler();
+            SCOPED_TRACE ((handler != nullptr ? handler->getTitle() : stop->getName()) + " on lane " + juce::String (lane));
+            focus (*stop);
+
+            for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (shift) })
+                EXPECT_FALSE (press (Key::spaceKey, mods));
+
+            EXPECT_EQ (focused(), stop);
+        }
+
+        // Nothing was pressed: no parameter, shape, lane or panel changed.
+        pixels::pump (50);
+        EXPECT_TRUE (state() == before);
+        EXPECT_EQ (editor->getCurrentLane(), lane);
+        EXPECT_FALSE (editor->getAboutPanel().isVisible());
+    }
+
+    // Nor does the about panel's link.
+    editor->getAboutPanel().show();
+    focus (editor->getAboutPanel().getWebsiteLink());
+    EXPECT_FALSE (press (Key::spaceKey));
+    EXPECT_TRUE (editor->getAboutPanel().isVisible());
 }
 
 TEST_F (KeyboardAccessTest, TheFocusRingShowsForKeysOnlyAndTheEditorsSelectionWithIt)
@@ -708,5 +756,20 @@ TEST_F (KeyboardAccessTest, ScreenReadersCanRunThePointActionsAndHearWhatChanged
 
     EXPECT_EQ (heard[0], "Volume envelope, 8 points");
     EXPECT_EQ (heard[1], "Volume envelope, 3 points");
+
+    // On the top of a vertical step "Add point" puts the point past the drop,
+    // in the middle of the bottom: the sound stays as it was.
+    const auto step = makePresetShape (7);
+    processor.setShape (0, step);
+    ASSERT_TRUE (waitFor ([&] { return envelope().getShape() == step; }));
+    envelope().getKeyboard().selectPoint (1);
+    heard.clear();
+    ASSERT_TRUE (actions["Add point"]->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_EQ (text (0), "0,1000000,0;250000,1000000,0;250000,0,0;625000,0,0;1000000,0,0");
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard.front(), "Point 4 of 5, beat 0.625 of 1, level 0 %");
+
+    for (int j = 0; j < ShapeTable::size; ++j)
+        ASSERT_EQ (processor.engine.tables[0].get (j), step.evaluate ((float) j * (1.0f / 4096.0f))) << "table entry " << j;
 }
 } // namespace

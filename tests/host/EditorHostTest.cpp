@@ -589,7 +589,8 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
     keys ({ "Shift_L", "Tab" }, 0);
     EXPECT_TRUE (ringComesAround (dryWet));
 
-    // Space on the Low Pass tab shows its lane: its filter controls join the order.
+    // Enter on the Low Pass tab shows its lane: its filter controls join the
+    // order. Space is the host's and presses nothing.
     for (int i = 0; i < 8; ++i)
     {
         keys ({ "Tab" }, 0);
@@ -597,6 +598,9 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
     }
     ASSERT_TRUE (ringComesAround (tab (1)));
     keys ({ "space" }, 0);
+    deliverPendingMessages();
+    ASSERT_FALSE (showsFilterControls (w.grab()));
+    keys ({ "Return" }, 0);
     ASSERT_TRUE (filterControlsBecome (w.editor(), true));
 
     for (const auto& control : { power (1), tab (2), power (2), slope, cutoff, resonance, envelope })

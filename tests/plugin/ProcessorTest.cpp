@@ -2,9 +2,11 @@
 // splitting of a block at note-ons, checked against an engine driven by hand.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "FakePlayHead.h"
 #include "ResampleTable.h"
@@ -534,4 +536,44 @@ TEST (ProcessorAudioTrace, RecordsOnlyWhileShownInAnOpenEditor)
     }
 
     EXPECT_FALSE (p.engine.trace.isRecording());
+}
+
+// The setting comes from a state restore on whichever thread the host uses
+// while windows open and close on the message thread: however the calls
+// interleave, the audio is recorded exactly while shown and watched.
+TEST (ProcessorAudioTrace, ShowingFromAnotherThreadWhileWindowsOpenAndCloseKeepsRecordingInStep)
+{
+    SorvelAudioProcessor p;
+    constexpr int calls = 4000;
+
+    const std::pair<bool, bool> ends[] = { { true, true }, { true, false }, { false, true }, { false, false } };
+
+    for (const auto& [shownAtEnd, watchedAtEnd] : ends)
+    {
+        std::atomic<bool> go { false };
+        std::thread restorer ([&, shownAtEnd = shownAtEnd] {
+            while (! go.load())
+                std::this_thread::yield();
+
+            for (int i = 0; i < calls; ++i)
+                p.setAudioTraceShown ((i % 2 == 0) != shownAtEnd);
+
+            p.setAudioTraceShown (shownAtEnd);
+        });
+
+        go.store (true);
+
+        for (int i = 0; i < calls; ++i)
+            p.watchAudioTrace (i % 2 == 0); // one window opens, then closes
+
+        if (watchedAtEnd)
+            p.watchAudioTrace (true);
+
+        restorer.join();
+        EXPECT_EQ (p.isAudioTraceShown(), shownAtEnd);
+        EXPECT_EQ (p.engine.trace.isRecording(), shownAtEnd && watchedAtEnd) << shownAtEnd << watchedAtEnd;
+
+        if (watchedAtEnd)
+            p.watchAudioTrace (false);
+    }
 }

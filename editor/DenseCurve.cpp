@@ -1,0 +1,51 @@
+#include "DenseCurve.h"
+
+#include <algorithm>
+
+#include "ShapeCurve.h"
+
+namespace
+{
+// The level the curve approaches at x from the left, where `next` is the
+// first point at or past x and the point before it lies before x.
+float levelArrivingAt (const EnvelopeShape& shape, int next, float x) noexcept
+{
+    const auto& a = shape.getPoint (next - 1);
+    const auto& b = shape.getPoint (next);
+    const auto t = (x - a.x) / (b.x - a.x);
+    return a.y + (b.y - a.y) * applyCurve (t, a.curve);
+}
+} // namespace
+
+std::vector<DenseCurveColumn> measureDenseCurve (const EnvelopeShape& shape, int columns)
+{
+    const auto n = shape.getNumPoints();
+    const auto count = std::max (1, columns);
+    std::vector<DenseCurveColumn> measured ((size_t) count);
+
+    auto entry = shape.getPoint (0).y;
+    int next = 0; // the first point not yet taken into a column
+
+    for (int c = 0; c < count; ++c)
+    {
+        const auto lastColumn = c == count - 1;
+        const auto end = (float) (c + 1) / (float) count;
+        auto& column = measured[(size_t) c];
+        column = { entry, entry };
+
+        while (next < n && (lastColumn || shape.getPoint (next).x < end))
+        {
+            const auto y = shape.getPoint (next++).y;
+            column.low = std::min (column.low, y);
+            column.high = std::max (column.high, y);
+        }
+
+        // The last point lies at x = 1, so every other column ends before a point.
+        const auto exit = lastColumn ? shape.getPoint (n - 1).y : levelArrivingAt (shape, next, end);
+        column.low = std::min (column.low, exit);
+        column.high = std::max (column.high, exit);
+        entry = exit;
+    }
+
+    return measured;
+}
