@@ -1031,9 +1031,13 @@ TEST_P (RenderToolWavSizes, TheOutputIsAsLongAsTheAudioTheFileHolds)
     EXPECT_EQ (render.result.exitCode, layout.expectedExitCode) << render.result.output;
 
     if (layout.expectedMessage != nullptr)
+    {
         EXPECT_TRUE (render.result.output.contains (layout.expectedMessage)) << render.result.output;
+    }
     else
+    {
         EXPECT_FALSE (render.result.output.contains ("warning")) << render.result.output;
+    }
 
     if (layout.expectedExitCode != 0)
     {

@@ -22,6 +22,15 @@ Fault scan (const std::string& text, int limit)
     return StateBlockCheck::NestingScan (reinterpret_cast<const std::uint8_t*> (text.data()), text.size()).run (limit);
 }
 
+// The other two checks, which the count never runs without: the framework's
+// reader must not be handed what they refuse (it never returns from some).
+bool passesTheOtherChecks (const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*> (text.data());
+    return StateBlockCheck::isWellFormedUtf8 (bytes, text.size())
+        && ! StateBlockCheck::hasLaterProcessingInstruction (bytes, text.size());
+}
+
 int depthOf (const juce::XmlElement& element)
 {
     int deepest = 0;
@@ -66,6 +75,9 @@ TEST (StateBlockCheck, TheReaderNeverBuildsDeeperThanTheCheckCounts)
     for (int trial = 0; trial < 40000; ++trial)
     {
         const auto text = randomText (random, 24);
+        if (! passesTheOtherChecks (text))
+            continue;
+
         const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
 
         if (xml == nullptr)
@@ -74,7 +86,9 @@ TEST (StateBlockCheck, TheReaderNeverBuildsDeeperThanTheCheckCounts)
         ++documents;
         const auto openLevels = depthOf (*xml) - 1;
         if (openLevels >= 1)
+        {
             EXPECT_NE (scan (text, openLevels - 1), Fault::none) << text;
+        }
         if (::testing::Test::HasFailure())
             break;
     }
@@ -99,7 +113,7 @@ TEST (StateBlockCheck, RepeatedMarkupTheCheckLetsThroughNeverRunsTheReaderOutOfS
         for (int i = 0; i < 4000; ++i)
             text += piece;
 
-        if (scan (text, StateBlockCheck::maximumNesting) != Fault::none)
+        if (! passesTheOtherChecks (text) || scan (text, StateBlockCheck::maximumNesting) != Fault::none)
             continue;
 
         ++read;

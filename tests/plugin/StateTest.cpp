@@ -337,7 +337,9 @@ TEST (State, DeeplyNestedTextIsRefusedAndTheProcessorKeepsItsState)
         const auto lowPassResonance = target.valueTreeState.getRawParameterValue ("lpRes")->load();
         EXPECT_EQ (std::abs (lowPassResonance - 3.0f) < 0.001f, c.restores) << c.name;
         if (! c.restores)
+        {
             EXPECT_TRUE (Snapshot (target) == before) << c.name;
+        }
     }
 }
 
