@@ -909,7 +909,7 @@ struct WavLayout
 
     const char* name;
     int framesHeld;                 // whole 16-bit stereo frames in the file
-    int extraBytes = 0;             // a part of one more frame
+    int extraBytes = 0;             // a part of one more frame (even: no pad byte)
     bool listChunkAfter = false;    // a LIST chunk after the data
     bool rf64 = false;
     juce::int64 riffSize = -1;      // the RIFF chunk's size field (-1: the true size)
@@ -1061,7 +1061,7 @@ INSTANTIATE_TEST_SUITE_P (
             .renders (100, "is shorter than its header says: it holds 100 samples of the 100000000 claimed"),
         WavLayout ("CutShortInsideAFrame", 2999)
             .withDataSize (4800 * 4)
-            .withExtraBytes (3)
+            .withExtraBytes (2)
             .renders (2999, "it holds 2999 samples of the 4800 claimed"),
         WavLayout ("CutShortByOneFrame", 4799).withDataSize (4800 * 4).renders (4799, "it holds 4799 samples of the 4800 claimed"),
         WavLayout ("PlaceholderSizes", 4800).withRiffSize (placeholder).withDataSize (placeholder).renders (4800, "gives no data size"),
@@ -1074,7 +1074,7 @@ INSTANTIATE_TEST_SUITE_P (
         WavLayout ("ClaimsSamplesHoldsNone", 0)
             .withDataSize (4800 * 4)
             .refused ("holds no audio data, though its header claims 4800 samples"),
-        WavLayout ("ClaimsSamplesHoldsLessThanAFrame", 0).withDataSize (4800 * 4).withExtraBytes (3).refused ("holds no audio data"),
+        WavLayout ("ClaimsSamplesHoldsLessThanAFrame", 0).withDataSize (4800 * 4).withExtraBytes (2).refused ("holds no audio data"),
         WavLayout ("PlaceholderHoldsNone", 0)
             .withDataSize (placeholder)
             .refused ("holds no audio data, and its header gives no data size"),
