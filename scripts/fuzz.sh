@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
 # while on a scratch copy of its seed corpus.  Usage: fuzz.sh [seconds]
+# The state target restores each input on a thread with a 256 KiB stack, as
+# small as some hosts restore on, so that runaway recursion shows up as a
+# crash on inputs of a few kilobytes.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SECONDS_EACH="${1:-60}"

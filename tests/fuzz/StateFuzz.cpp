@@ -1,6 +1,11 @@
 // libFuzzer target for restoring a saved state: any bytes a host hands back
 // must leave the processor consistent (valid shapes, tables that match them,
-// parameters in range) and must never crash.
+// parameters in range) and must never crash, not even on the small stack
+// some hosts restore on: each input is restored on a thread with a 256 KiB
+// stack, so that code recursing as deep as its input shows up as a crash
+// within inputs of a few kilobytes.
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,26 +14,27 @@
 
 namespace
 {
+constexpr std::size_t stackBytes = 256 * 1024;
+
 void check (bool condition)
 {
     if (! condition)
         std::abort();
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+struct Input
 {
-    // Made once and never destroyed: the framework's own objects are torn
-    // down by its shutdown, which must not run again from static destructors.
-    struct Instance
-    {
-        juce::ScopedJuceInitialiser_GUI runtime;
-        SorvelAudioProcessor processor;
-    };
-    static auto* instance = new Instance();
-    auto& processor = instance->processor;
+    SorvelAudioProcessor* processor;
+    const std::uint8_t* data;
+    std::size_t size;
+};
 
-    processor.setStateInformation (data, (int) size);
+void* restoreAndCheck (void* given)
+{
+    const auto& input = *static_cast<const Input*> (given);
+    auto& processor = *input.processor;
+
+    processor.setStateInformation (input.data, (int) input.size);
 
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
     {
@@ -47,5 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    return nullptr;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    // Made once and never destroyed: the framework's own objects are torn
+    // down by its shutdown, which must not run again from static destructors.
+    struct Instance
+    {
+        juce::ScopedJuceInitialiser_GUI runtime;
+        SorvelAudioProcessor processor;
+    };
+    static auto* instance = new Instance();
+
+    Input input { &instance->processor, data, size };
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, stackBytes);
+    pthread_t thread;
+    check (pthread_create (&thread, &attributes, restoreAndCheck, &input) == 0);
+    pthread_attr_destroy (&attributes);
+    pthread_join (thread, nullptr);
     return 0;
 }

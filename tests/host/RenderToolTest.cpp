@@ -736,7 +736,8 @@ TEST (RenderToolState, DamagedStatesAreRefusedAtOnce)
     writeWav (input, testSignal (2, 4800, 48000.0, 3), 48000.0, 24);
 
     const auto corpus = juce::File (sorvel::test::sourceFolder()).getChildFile ("tests/fuzz/corpus/state");
-    const juce::StringArray damagedNames { "instruction_in_content", "malformed_utf8" };
+    const juce::StringArray damagedNames { "instruction_in_content", "malformed_utf8", "nested_65",
+                                           "nested_1000_unclosed" };
     const auto corpusFiles = corpus.findChildFiles (juce::File::findFiles, false);
     ASSERT_GE (corpusFiles.size(), 4);
 
@@ -800,6 +801,288 @@ TEST (RenderToolState, DamagedStatesAreRefusedAtOnce)
         }
     }
 }
+
+namespace
+{
+// A plug-in state (as the processor writes it, in the binary XML framing)
+// whose elements nest `depth` levels deep, the root counted: about 280 KB
+// at 40,000 levels.
+juce::MemoryBlock nestedPluginState (int depth)
+{
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<SorvelState>");
+    text.preallocateBytes ((size_t) depth * 7 + 100);
+    for (int level = 1; level < depth; ++level)
+        text << "<a>";
+    for (int level = 1; level < depth; ++level)
+        text << "</a>";
+    text << "</SorvelState>\n";
+    return binaryXml (text);
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+// The framework's XML reader recurses once per level of nesting, and a few
+// hundred kilobytes of nesting overflow the stack (the tool died of SIGSEGV
+// on 280 KB). Nested states, given as they are and wrapped in a host state,
+// are refused with the "input unreadable" status and a message that says
+// why, at once, for a render and for --list-params; 64 levels still render.
+TEST (RenderToolState, DeeplyNestedStatesAreRefusedWithTheirReason)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, testSignal (2, 4800, 48000.0, 4), 48000.0, 24);
+    const auto state = folder.getChildFile ("nested.state");
+    const auto output = folder.getChildFile ("out.wav");
+
+    for (const auto depth : { 64, 65, 100, 10000, 40000, 100000 })
+    {
+        for (const bool wrapped : { false, true })
+        {
+            SCOPED_TRACE (juce::String (depth) + " levels" + (wrapped ? " in a host state" : ""));
+            const auto pluginState = nestedPluginState (depth);
+            const auto block = wrapped ? hostStateAround (pluginState) : pluginState;
+            ASSERT_TRUE (state.replaceWithData (block.getData(), block.getSize()));
+            output.deleteFile();
+
+            const auto render = runToolWithin ({ "-q", "--state", state.getFullPathName(), input.getFullPathName(),
+                                                 output.getFullPathName() }, 30.0);
+            ASSERT_TRUE (render.finished) << "still running after 30 s";
+
+            if (depth <= 64)
+            {
+                // Given as it is, a plug-in state is no host state; wrapped, it renders.
+                EXPECT_EQ (render.result.exitCode, wrapped ? 0 : 3) << render.result.output;
+                EXPECT_EQ (output.existsAsFile(), wrapped);
+                continue;
+            }
+
+            EXPECT_EQ (render.result.exitCode, 3) << render.result.output;
+            EXPECT_TRUE (render.result.output.contains ("the state file is damaged (XML elements nested more than 64 levels deep)"))
+                << render.result.output;
+            EXPECT_LT (render.seconds, 3.0);
+            EXPECT_FALSE (output.exists());
+
+            const auto listing = runToolWithin ({ "--list-params", "--state", state.getFullPathName() }, 30.0);
+            ASSERT_TRUE (listing.finished);
+            EXPECT_EQ (listing.result.exitCode, 3) << listing.result.output;
+        }
+    }
+}
+
+// The module's own restore, as a host calls it with a host state around the
+// plug-in's: a deeply nested plug-in state (100,000 levels, 700 KB; the
+// module crashed from 560 KB on) is refused and the plug-in keeps its state.
+TEST (RenderToolState, TheModuleRefusesADeeplyNestedStateAndKeepsItsOwn)
+{
+    auto plugin = loadModule (sorvelBundle, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto* mix = findByTextId (*plugin, "mix");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.25f);
+    const auto before = stateOf (*plugin);
+
+    for (const auto depth : { 100, 10000, 100000 })
+    {
+        const auto nested = hostStateAround (nestedPluginState (depth));
+        plugin->setStateInformation (nested.getData(), (int) nested.getSize());
+        EXPECT_TRUE (stateOf (*plugin) == before) << depth << " levels";
+        EXPECT_NEAR (mix->getValue(), 0.25f, 1.0e-6f) << depth << " levels";
+    }
+}
+
+//==============================================================================
+// A WAV header's data size against what the file holds: the output is as
+// long as the audio the file holds, and a header that claims more is warned
+// about; a file that holds none of the audio it claims is refused.
+
+namespace
+{
+struct WavLayout
+{
+    explicit WavLayout (const char* n, int frames) : name (n), framesHeld (frames), expectedFrames (frames) {}
+
+    const char* name;
+    int framesHeld;                 // whole 16-bit stereo frames in the file
+    int extraBytes = 0;             // a part of one more frame (even: no pad byte)
+    bool listChunkAfter = false;    // a LIST chunk after the data
+    bool rf64 = false;
+    juce::int64 riffSize = -1;      // the RIFF chunk's size field (-1: the true size)
+    juce::int64 dataSizeField = -1; // the data chunk's size field (-1: the true size)
+    juce::int64 ds64DataSize = 0;   // RF64: the ds64 chunk's data size
+    juce::int64 ds64RiffSize = -1;  // RF64: the ds64 chunk's RIFF size (-1: the true size)
+    int expectedExitCode = 0;
+    int expectedFrames;
+    const char* expectedMessage = nullptr;
+
+    WavLayout withExtraBytes (int n) const { auto l = *this; l.extraBytes = n; return l; }
+    WavLayout withListChunkAfter() const { auto l = *this; l.listChunkAfter = true; return l; }
+    WavLayout withRiffSize (juce::int64 n) const { auto l = *this; l.riffSize = n; return l; }
+    WavLayout withDataSize (juce::int64 n) const { auto l = *this; l.dataSizeField = n; return l; }
+    WavLayout asRf64 (juce::int64 dataSize, juce::int64 riff = -1) const
+    {
+        auto l = *this;
+        l.rf64 = true;
+        l.ds64DataSize = dataSize;
+        l.ds64RiffSize = riff;
+        return l;
+    }
+    WavLayout renders (int frames, const char* message = nullptr) const
+    {
+        auto l = *this;
+        l.expectedFrames = frames;
+        l.expectedMessage = message;
+        return l;
+    }
+    WavLayout refused (const char* message) const
+    {
+        auto l = *this;
+        l.expectedExitCode = 3;
+        l.expectedMessage = message;
+        return l;
+    }
+};
+
+void PrintTo (const WavLayout& layout, std::ostream* os) { *os << layout.name; }
+
+constexpr juce::uint32 placeholder = 0xffffffff;
+
+// A 16-bit stereo 48 kHz file laid out as `layout` says, its samples a
+// quiet tone.
+juce::MemoryBlock wavFile (const WavLayout& layout)
+{
+    juce::MemoryOutputStream samples;
+    for (int i = 0; i < layout.framesHeld; ++i)
+        for (int c = 0; c < 2; ++c)
+            samples.writeShort ((short) (3000.0 * std::sin (0.05 * i)));
+    for (int i = 0; i < layout.extraBytes; ++i)
+        samples.writeByte (1);
+
+    const auto dataBytes = (juce::uint32) samples.getDataSize();
+    const juce::uint32 listBytes = layout.listChunkAfter ? 8 + 12 : 0;
+    const juce::uint32 fmtBytes = 8 + 16;
+    const juce::uint32 ds64Bytes = layout.rf64 ? 8 + 28 : 0;
+    const juce::int64 trueRiffSize = 4 + ds64Bytes + fmtBytes + 8 + dataBytes + (dataBytes & 1) + listBytes;
+    const auto sizeOr = [] (juce::int64 given, juce::int64 trueSize) { return given >= 0 ? given : trueSize; };
+
+    juce::MemoryOutputStream out;
+    out.write (layout.rf64 ? "RF64" : "RIFF", 4);
+    out.writeInt ((int) (layout.rf64 ? placeholder : (juce::uint32) sizeOr (layout.riffSize, trueRiffSize)));
+    out.write ("WAVE", 4);
+
+    if (layout.rf64)
+    {
+        out.write ("ds64", 4);
+        out.writeInt (28);
+        out.writeInt64 (sizeOr (layout.ds64RiffSize, trueRiffSize));
+        out.writeInt64 (layout.ds64DataSize);
+        out.writeInt64 (layout.ds64DataSize / 4);
+        out.writeInt (0);
+    }
+
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+
+    out.write ("data", 4);
+    out.writeInt ((int) (layout.rf64 ? placeholder : (juce::uint32) sizeOr (layout.dataSizeField, dataBytes)));
+    out << samples.getMemoryBlock();
+
+    if (dataBytes & 1)
+        out.writeByte (0);
+
+    if (layout.listChunkAfter)
+    {
+        out.write ("LIST", 4);
+        out.writeInt (12);
+        out.write ("INFOICMT", 8);
+        out.write ("abc", 4);
+    }
+
+    return out.getMemoryBlock();
+}
+
+class RenderToolWavSizes : public ::testing::TestWithParam<WavLayout>
+{
+};
+} // namespace
+
+TEST_P (RenderToolWavSizes, TheOutputIsAsLongAsTheAudioTheFileHolds)
+{
+    const auto& layout = GetParam();
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+    const auto bytes = wavFile (layout);
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto render = runToolWithin ({ input.getFullPathName(), output.getFullPathName() }, 60.0);
+    ASSERT_TRUE (render.finished) << "still running after 60 s";
+    EXPECT_EQ (render.result.exitCode, layout.expectedExitCode) << render.result.output;
+
+    if (layout.expectedMessage != nullptr)
+    {
+        EXPECT_TRUE (render.result.output.contains (layout.expectedMessage)) << render.result.output;
+    }
+    else
+    {
+        EXPECT_FALSE (render.result.output.contains ("warning")) << render.result.output;
+    }
+
+    if (layout.expectedExitCode != 0)
+    {
+        EXPECT_FALSE (output.exists());
+        return;
+    }
+
+    const auto rendered = readWav (output);
+    EXPECT_EQ (rendered.audio.getNumSamples(), layout.expectedFrames);
+    EXPECT_EQ (rendered.audio.getNumChannels(), 2);
+    EXPECT_LT (output.getSize(), 1000 + 4 * (juce::int64) layout.framesHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderToolWavSizes,
+    ::testing::Values (
+        WavLayout ("Sound", 4800),
+        WavLayout ("SoundWithAChunkAfterTheData", 4800).withListChunkAfter(),
+        WavLayout ("Claims400MBHolds400Bytes", 100)
+            .withDataSize (400000000)
+            .renders (100, "is shorter than its header says: it holds 100 samples of the 100000000 claimed"),
+        WavLayout ("CutShortInsideAFrame", 2999)
+            .withDataSize (4800 * 4)
+            .withExtraBytes (2)
+            .renders (2999, "it holds 2999 samples of the 4800 claimed"),
+        WavLayout ("CutShortByOneFrame", 4799).withDataSize (4800 * 4).renders (4799, "it holds 4799 samples of the 4800 claimed"),
+        WavLayout ("PlaceholderSizes", 4800).withRiffSize (placeholder).withDataSize (placeholder).renders (4800, "gives no data size"),
+        WavLayout ("PlaceholderDataSize", 4800).withDataSize (placeholder).renders (4800, "gives no data size"),
+        WavLayout ("Rf64", 4800).asRf64 (4800 * 4),
+        WavLayout ("Rf64WithADataSizeOfZero", 4800).asRf64 (0).renders (4800, "gives no data size"),
+        WavLayout ("Rf64ClaimsMore", 4800)
+            .asRf64 (juce::int64 (1) << 40)
+            .renders (4800, "it holds 4800 samples of the 274877906944 claimed"),
+        WavLayout ("ClaimsSamplesHoldsNone", 0)
+            .withDataSize (4800 * 4)
+            .refused ("holds no audio data, though its header claims 4800 samples"),
+        WavLayout ("ClaimsSamplesHoldsLessThanAFrame", 0).withDataSize (4800 * 4).withExtraBytes (2).refused ("holds no audio data"),
+        WavLayout ("PlaceholderHoldsNone", 0)
+            .withDataSize (placeholder)
+            .refused ("holds no audio data, and its header gives no data size"),
+        // Where a RIFF size of 0 or an RF64 file without any sizes leaves the
+        // framework's reader no format to read.
+        WavLayout ("RiffSizeZero", 4800).withRiffSize (0).refused ("not a WAV file, or a damaged one"),
+        WavLayout ("Rf64WithNoSizes", 4800).asRf64 (0, 0).refused ("not a WAV file, or a damaged one")),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Refusals: message, exit status, and nothing left behind.

@@ -8,7 +8,9 @@
 #include "FrameworkInputChecks.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
+#include "SmallStack.h"
 #include "SorvelAudioProcessor.h"
+#include "StateBlockCheck.h"
 #include "TestPaths.h"
 
 namespace
@@ -255,6 +257,90 @@ TEST (State, ProcessingInstructionsAfterTheDeclarationAreRefused)
 
     for (const auto& c : cases)
         EXPECT_EQ (readsLowPassResonanceOf3 (c.text), c.restores) << c.text;
+}
+
+namespace
+{
+// A state whose only parameter sets lpRes to 3, beside elements the restore
+// does not know that nest `depth` levels deep, the root counted: closed in
+// order, or never closed (the framework's reader recurses either way).
+std::string nestedState (int depth, bool closed)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<SorvelState><PARAM id=\"lpRes\" value=\"3\"/>";
+    for (int level = 1; level < depth; ++level)
+        text += "<level>";
+    if (closed)
+    {
+        for (int level = 1; level < depth; ++level)
+            text += "</level>";
+        text += "</SorvelState>";
+    }
+    return text;
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+} // namespace
+
+// The framework's XML reader recurses once per level of nesting: a few
+// hundred kilobytes of nesting overflow even an 8 MB stack, and hosts restore
+// on smaller ones. States nest two levels deep; text that nests deeper than
+// 64 levels is refused before the reader sees it, and the processor keeps
+// the state it had. Markup that only looks deep (escaped, in a comment or a
+// CDATA section) and long flat states restore. Each restore runs on a 256 KiB
+// stack, where the reader overflows within a few thousand levels.
+TEST (State, DeeplyNestedTextIsRefusedAndTheProcessorKeepsItsState)
+{
+    const std::string param = "<PARAM id=\"lpRes\" value=\"3\"/>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool restores;
+    } cases[] = {
+        { "a state's own two levels", nestedState (2, true), true },
+        { "64 levels", nestedState (StateBlockCheck::maximumNesting, true), true },
+        { "65 levels", nestedState (StateBlockCheck::maximumNesting + 1, true), false },
+        { "100 levels", nestedState (100, true), false },
+        { "100 levels, never closed", nestedState (100, false), false },
+        { "10,000 levels", nestedState (10000, true), false },
+        { "10,000 levels, never closed", nestedState (10000, false), false },
+        { "100,000 levels", nestedState (100000, true), false },
+        { "100,000 levels, never closed", nestedState (100000, false), false },
+        { "100,000 elements side by side",
+          "<SorvelState>" + param + repeated ("<level x=\"1\"/>", 100000) + "</SorvelState>", true },
+        { "escaped markup in an attribute",
+          "<SorvelState note=\"" + repeated ("&lt;a&gt;", 100000) + "\">" + param + "</SorvelState>", true },
+        { "markup in a comment", "<SorvelState><!--" + repeated ("<a>", 100000) + "-->" + param + "</SorvelState>", true },
+        { "markup in a CDATA section",
+          "<SorvelState><![CDATA[" + repeated ("<a>", 100000) + "]]>" + param + "</SorvelState>", true },
+        { "a '<' inside an attribute value",
+          "<SorvelState note=\"" + repeated ("<a>", 100) + "\">" + param + "</SorvelState>", false },
+        { "a document type declaration",
+          "<!DOCTYPE SorvelState [<!ENTITY e \"<a>\">]><SorvelState>" + param + "&e;</SorvelState>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SorvelAudioProcessor target;
+        editEverything (target);
+        const Snapshot before (target);
+        const auto block = frame (c.text);
+
+        runOnSmallStack ([&] { restore (target, block); });
+
+        const auto lowPassResonance = target.valueTreeState.getRawParameterValue ("lpRes")->load();
+        EXPECT_EQ (std::abs (lowPassResonance - 3.0f) < 0.001f, c.restores) << c.name;
+        if (! c.restores)
+        {
+            EXPECT_TRUE (Snapshot (target) == before) << c.name;
+        }
+    }
 }
 
 TEST (State, OverstatedLengthReadsTheTextThatIsThere)

@@ -272,6 +272,9 @@ rendering:
   --block N              block size in samples (default 512)
   -q, --quiet            no progress bar (it is shown only on a terminal anyway)
 
+The output is as long as the input's audio: a header that claims more than the file holds
+(a file cut short, or a recording never finished) is warned about and the samples the file
+holds are rendered; a file that holds none of them is refused (exit status 3).
 The output WAV has the input's sample rate, channels and sample format (16/24/32-bit);
 past 4 GiB it is written as RF64. It is written next to its final place and renamed when
 complete; the input file is never overwritten.

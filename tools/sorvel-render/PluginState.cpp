@@ -56,13 +56,16 @@ juce::MemoryBlock read (const juce::File& file)
     if (isPreset (data))
         return data;
 
-    const auto damaged = [&path] {
-        return ToolError (ExitCode::inputUnreadable,
-                          "the state file is damaged (malformed UTF-8 or a stray XML processing instruction): " + path);
+    // Checked before the framework's XML reader sees the text, which some
+    // damaged texts make run away (StateBlockCheck).
+    const auto check = [&path] (const juce::MemoryBlock& block) {
+        if (const auto fault = StateBlockCheck::findFault (block.getData(), block.getSize());
+            fault != StateBlockCheck::Fault::none)
+            throw ToolError (ExitCode::inputUnreadable, "the state file is damaged ("
+                                                            + juce::String (StateBlockCheck::describe (fault)) + "): " + path);
     };
 
-    if (! StateBlockCheck::isReadable (data.getData(), data.getSize()))
-        throw damaged();
+    check (data);
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
 
@@ -76,9 +79,8 @@ juce::MemoryBlock read (const juce::File& file)
     {
         juce::MemoryBlock componentState;
 
-        if (componentState.fromBase64Encoding (component->getAllSubText())
-            && ! StateBlockCheck::isReadable (componentState.getData(), componentState.getSize()))
-            throw damaged();
+        if (componentState.fromBase64Encoding (component->getAllSubText()))
+            check (componentState);
     }
 
     return data;

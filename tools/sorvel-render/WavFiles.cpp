@@ -1,10 +1,59 @@
 #include "WavFiles.h"
 
+#include "Console.h"
 #include "Int32WavWriter.h"
 #include "ToolError.h"
+#include "WavDataChunk.h"
 
 namespace WavFiles
 {
+namespace
+{
+juce::String samples (juce::int64 count)
+{
+    return juce::String (count) + (count == 1 ? " sample" : " samples");
+}
+
+// Trims the reader's length (which is the header's word) to the whole sample
+// frames the file holds; see `open`.
+void fitLengthToFile (juce::AudioFormatReader& reader, const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    const auto chunk = stream.openedOk() ? WavDataChunk::find (stream) : std::nullopt;
+    const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+
+    // The walk finds the chunk the reader found, so that the sizes agree;
+    // should they not, the reader's word stands.
+    if (! chunk || frameBytes <= 0 || chunk->claimedBytes / frameBytes != reader.lengthInSamples)
+        return;
+
+    const auto path = file.getFullPathName();
+    const auto claimed = reader.lengthInSamples;
+    const auto held = chunk->heldBytes / frameBytes;
+
+    if (chunk->sizeIsPlaceholder)
+    {
+        if (held == 0)
+            throw ToolError (ExitCode::inputUnreadable,
+                             path + " holds no audio data, and its header gives no data size (a recording never finished?)");
+
+        Console::warning ("the header of " + path + " gives no data size (a recording never finished?); rendering the "
+                          + samples (held) + " the file holds");
+        reader.lengthInSamples = held;
+    }
+    else if (claimed > held)
+    {
+        if (held == 0)
+            throw ToolError (ExitCode::inputUnreadable, path + " holds no audio data, though its header claims "
+                                                            + samples (claimed) + " (a damaged or cut-short file)");
+
+        Console::warning (path + " is shorter than its header says: it holds " + samples (held) + " of the "
+                          + juce::String (claimed) + " claimed; rendering the " + samples (held) + " it holds");
+        reader.lengthInSamples = held;
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
 {
     const auto path = file.getFullPathName();
@@ -41,6 +90,7 @@ std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
         throw ToolError (ExitCode::inputUnreadable,
                          path + " claims a sample rate of " + juce::String (reader->sampleRate) + " Hz");
 
+    fitLengthToFile (*reader, file);
     return reader;
 }
 
