@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -187,6 +188,8 @@ std::vector<Scenario> scenarios()
 
 std::string describe (const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
+void PrintTo (const Scenario& s, std::ostream* os) { *os << s.name; }
+
 class Lv2AsArdourDrivesIt : public ::testing::TestWithParam<Scenario>
 {
 };
@@ -290,6 +293,8 @@ struct RenderCase
 };
 
 std::string describeRender (const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; }
+
+void PrintTo (const RenderCase& c, std::ostream* os) { *os << c.name; }
 
 class Lv2MatchesTheVst3 : public ::testing::TestWithParam<RenderCase>
 {

@@ -8,6 +8,7 @@
 
 #include "FakePlayHead.h"
 #include "Lv2Transport.h"
+#include "RealTimeWatch.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
@@ -129,7 +130,8 @@ TEST (Lv2Transport, ContinuingReportsKeepThePositionAndLocatesMoveIt)
 
 // The processor built as the LV2 wrapper builds it, fed what the wrapper
 // reports for Ardour (a position without the musical one, once), renders
-// exactly what it renders with the full position reported every block.
+// exactly what it renders with the full position reported every block, and
+// without allocating or locking on the audio thread.
 TEST (Lv2Transport, TheLv2ProcessorFollowsTheHostAsTheOtherFormatsDo)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
@@ -149,6 +151,7 @@ TEST (Lv2Transport, TheLv2ProcessorFollowsTheHostAsTheOtherFormatsDo)
 
     juce::MidiBuffer midi;
     float largest = 0.0f;
+    realtime::resetCounts();
 
     for (int block = 0; block < 200; ++block)
     {
@@ -172,7 +175,10 @@ TEST (Lv2Transport, TheLv2ProcessorFollowsTheHostAsTheOtherFormatsDo)
                 a.setSample (c, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (double) (frame + i) / rate));
         b.makeCopyOf (a);
 
-        lv2.processBlock (a, midi);
+        {
+            realtime::WatchThisThread watch;
+            lv2.processBlock (a, midi);
+        }
         reference.processBlock (b, midi);
 
         for (int c = 0; c < 2; ++c)
@@ -181,4 +187,6 @@ TEST (Lv2Transport, TheLv2ProcessorFollowsTheHostAsTheOtherFormatsDo)
     }
 
     EXPECT_LE (largest, 1e-6f);
+    EXPECT_EQ (realtime::allocationsSeen(), 0);
+    EXPECT_EQ (realtime::locksSeen(), 0);
 }
