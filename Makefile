@@ -23,10 +23,11 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 # What the demo and `make install` need: the modules and the offline host.
 PRODUCT_TARGETS := Sorvel_VST3 Sorvel_LV2 sorvel-render
 # What `make test` builds: every test program, tool and benchmark and the VST3
-# module they load. The LV2 and Standalone formats wrap the same shared code
-# and are tested by nothing; each costs minutes of link-time optimisation, so
-# only `make build`, `make install` and `make demo` link them.
-TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests Sorvel_VST3 \
+# and LV2 modules they load (the LV2 tests drive the bundle as Ardour does).
+# The Standalone format wraps the same shared code and is tested by nothing;
+# it costs minutes of link-time optimisation, so only `make build`,
+# `make install` and `make demo` link it.
+TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests sorvel_lv2_tests Sorvel_VST3 Sorvel_LV2 \
 	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,

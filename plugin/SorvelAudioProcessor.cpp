@@ -75,6 +75,7 @@ void SorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate);
     lastRetrigger = isOn (retriggerValue);
+    lv2Transport.reset();
 }
 
 void SorvelAudioProcessor::releaseResources() {}
@@ -99,13 +100,18 @@ ParameterSnapshot SorvelAudioProcessor::readParameters() const noexcept
     return p;
 }
 
-TransportInfo SorvelAudioProcessor::readTransport() noexcept
+TransportInfo SorvelAudioProcessor::readTransport (int numSamples) noexcept
 {
     TransportInfo transport;
 
     if (auto* playHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        auto position = playHead->getPosition();
+
+        if (wrapperType == wrapperType_LV2)
+            position = lv2Transport.follow (position, numSamples, getSampleRate());
+
+        if (position)
         {
             transport.isPlaying = position->getIsPlaying();
 
@@ -132,7 +138,7 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const auto transport = readTransport();
+    const auto transport = readTransport (numSamples);
     const auto parameters = readParameters();
     const auto channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), 2);
     const auto beatsPerSample = transport.bpm / (getSampleRate() * 60.0);

@@ -8,6 +8,7 @@
 #include "EnvelopeEngine.h"
 #include "EnvelopeLane.h"
 #include "EnvelopeShape.h"
+#include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
 #include "ShapeHistory.h"
 #include "TransportInfo.h"
@@ -81,7 +82,7 @@ public:
 
 private:
     ParameterSnapshot readParameters() const noexcept;
-    TransportInfo readTransport() noexcept;
+    TransportInfo readTransport (int numSamples) noexcept;
     void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
                         const TransportInfo& transport, const ParameterSnapshot& parameters,
                         double beatsPerSample) noexcept;
@@ -102,6 +103,10 @@ private:
 
     bool lastRetrigger = false;
     double lastBpm = 120.0;
+
+    // The LV2 build's view of the host timeline (see Lv2Transport); unused
+    // by the other formats, whose wrappers report every block's position.
+    Lv2Transport lv2Transport;
 
     // Whether the audio is recorded follows from both settings: each change
     // and the switch it makes are done under one lock, so that a change on

@@ -46,6 +46,8 @@ if [ "$PURPOSE" != demo ]; then
         libgtest-dev libgmock-dev libbenchmark-dev
         # Third-party VST3 effects that sorvel-render's tests load (ZamEQ2, ZamCompX2).
         zam-plugins
+        # The LV2 tests' host: lilv and the LV2 headers.
+        liblilv-dev lv2-dev
     )
 fi
 if [ "$PURPOSE" = fuzz ]; then

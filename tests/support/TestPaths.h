@@ -9,6 +9,7 @@ namespace sorvel::test
 const char* outputFolder();         // scratch files and pictures for a look by eye
 const char* sourceFolder();         // the checkout (test data such as the fuzz corpus)
 const char* vst3Bundle();           // the built Sorvel.vst3
+const char* lv2Bundle();            // the built Sorvel.lv2 (a folder)
 const char* renderTool();           // the built sorvel-render
 const char* thirdPartyVst3Folder(); // Debian's packaged VST3 effects
 } // namespace sorvel::test
