@@ -137,30 +137,22 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     bool restart = false;
     double rate = b;
 
-    if (parameters.loop && transport.isPlaying && transport.hasPpq && std::isfinite (transport.ppqPosition))
+    const bool hostPosition = transport.hasPpq && std::isfinite (transport.ppqPosition);
+
+    if (parameters.loop && transport.isPlaying && (hostPosition || clock.isLocked()))
     {
-        if (clock.follow (transport.ppqPosition, b, n))
+        if (! hostPosition)
+        {
+            // The host plays but left this segment's position out: the clock
+            // runs on, and the host's next position continues from it.
+            clock.coast (b, n);
+        }
+        else if (clock.follow (transport.ppqPosition, b, n))
         {
             anchorPpq = 0.0;
             restart = true;
         }
 
-        const double ppq = clock.segmentStart;
-        rate = clock.segmentRate;
-
-        if (trig)
-        {
-            anchorPpq = ppq;
-            restart = true;
-        }
-
-        phase = ppq - anchorPpq;
-    }
-    else if (parameters.loop && transport.isPlaying && clock.isLocked())
-    {
-        // The host plays but left this segment's position out: the clock
-        // runs on, and the host's next position continues from it.
-        clock.coast (b, n);
         const double ppq = clock.segmentStart;
         rate = clock.segmentRate;
 
