@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,11 @@ TEST (StateBlockCheck, TheReaderNeverBuildsDeeperThanTheCheckCounts)
 
     for (int trial = 0; trial < 40000; ++trial)
     {
+        // Text that the check refuses whatever the limit (markup it cannot
+        // follow as the reader does, such as entities declared in a document
+        // type) never reaches the reader.
         const auto text = randomText (random, 24);
-        if (! passesTheOtherChecks (text))
+        if (! passesTheOtherChecks (text) || scan (text, std::numeric_limits<int>::max()) != Fault::none)
             continue;
 
         const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));

@@ -325,6 +325,10 @@ TEST (State, DeeplyNestedTextIsRefusedAndTheProcessorKeepsItsState)
           "<!DOCTYPE SorvelState [<!ENTITY e \"<a>\">]><SorvelState>" + param + "&e;</SorvelState>", false },
     };
 
+    // The framework's tree conversion complains about the CDATA section's
+    // text, which a state has no place for and which the restore drops.
+    FrameworkInputChecks textIsExpected;
+
     for (const auto& c : cases)
     {
         SorvelAudioProcessor target;
