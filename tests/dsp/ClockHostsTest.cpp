@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvelopeEngine.h"
-#include "ShapePresets.h"
+#include "NewVolumeLane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,18 +156,7 @@ struct Render
 Render render (const Blocks& blocks, double cycleBeats = 1.0)
 {
     EnvelopeEngine engine;
-    engine.prepare (sampleRate);
-    const auto shape = makePresetShape (0);
-
-    for (int j = 0; j < ShapeTable::size; ++j)
-        engine.tables[0].set (j, shape.evaluate ((float) j * 0.000244140625f));
-
-    ParameterSnapshot p;
-    p.loop = true;
-    p.smoothMs = 3.0f;
-    p.cycleBeats = cycleBeats;
-    p.mix = 1.0f;
-    p.laneOn = { true, false, false };
+    const auto p = prepareNewVolumeLane (engine, sampleRate, cycleBeats);
 
     Render r;
     const auto total = blocks.empty() ? 0 : blocks.back().start + blocks.back().length;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvelopeEngine.h"
-#include "ShapePresets.h"
+#include "NewVolumeLane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +18,7 @@ constexpr double sampleRate = 48000.0;
 std::vector<float> renderGain (double bpm, int ticks, int blockSize, double seconds)
 {
     EnvelopeEngine engine;
-    engine.prepare (sampleRate);
-    const auto shape = makePresetShape (0);
-
-    for (int j = 0; j < ShapeTable::size; ++j)
-        engine.tables[0].set (j, shape.evaluate ((float) j * 0.000244140625f));
-
-    ParameterSnapshot p;
-    p.loop = true;
-    p.smoothMs = 3.0f;
-    p.cycleBeats = 1.0;
-    p.mix = 1.0f;
-    p.laneOn = { true, false, false };
+    const auto p = prepareNewVolumeLane (engine, sampleRate);
 
     TransportInfo transport;
     transport.isPlaying = transport.hasPpq = true;
