@@ -16,8 +16,10 @@ public:
     // Fixed texts.
     static constexpr const char* productName = "Sorvel";
     static constexpr const char* productTitle = "SORVEL";
-    static constexpr const char* version = "0.1.0";
-    static constexpr const char* buildDate = "2026-11-19";
+    // The plug-in's version and release date, both set by the build
+    // description with the project's version.
+    static constexpr const char* version = JucePlugin_VersionString;
+    static constexpr const char* buildDate = SORVEL_RELEASE_DATE;
     static constexpr const char* frameworkDomain = "juce.com";
 
     // Uses the embedded logo resource.
@@ -34,7 +36,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
-    // "Version 0.1.0   ·   Built 2026-11-19".
+    // "Version 0.2.0   ·   Built 2026-12-16".
     static juce::String getVersionLine();
     // The credits text of the card's body, for the given framework version
     // text (as juce::SystemStats::getJUCEVersion gives it).

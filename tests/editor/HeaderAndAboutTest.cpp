@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 #include "AboutPanel.h"
 #include "HeaderBar.h"
 #include "LogoPath.h"
 #include "PixelTestSupport.h"
 #include "SorvelLookAndFeel.h"
+#include "TestPaths.h"
 
 namespace
 {
@@ -319,7 +321,14 @@ TEST_F (AboutPanelTest, LinkShowsTheDomainOpensTheWebsiteAndSitsRightInTheFooter
 
 TEST_F (AboutPanelTest, TextsAreTheSpecifiedOnes)
 {
-    EXPECT_EQ (AboutPanel::getVersionLine(), juce::String (juce::CharPointer_UTF8 ("Version 0.1.0   \xc2\xb7   Built 2026-11-19")));
+    // The version is the project's, from the build description; the date is
+    // the release's, written as a calendar date.
+    const auto versionLine = AboutPanel::getVersionLine();
+    const juce::String versionPrefix (juce::CharPointer_UTF8 ("   \xc2\xb7   Built "));
+    EXPECT_EQ (versionLine, "Version " + juce::String (sorvel::test::projectVersion()) + versionPrefix
+                                + AboutPanel::buildDate);
+    EXPECT_TRUE (std::regex_match (std::string (AboutPanel::buildDate), std::regex ("20[0-9]{2}-[01][0-9]-[0-3][0-9]")))
+        << AboutPanel::buildDate;
 
     const auto body = AboutPanel::getBodyText (juce::SystemStats::getJUCEVersion());
     EXPECT_TRUE (body.startsWith ("Sorvel is built with " + juce::SystemStats::getJUCEVersion()

@@ -116,7 +116,7 @@ TEST_F (ModuleContract, ClassRecordsComeInHostContractOrder)
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_STREQ (info.subCategories, "Fx|Dynamics|Filter");
         EXPECT_STREQ (info.vendor, "Ostrakel");
-        EXPECT_STREQ (info.version, "0.1.0");
+        EXPECT_STREQ (info.version, sorvel::test::projectVersion());
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.12");
 
         PClassInfo plain {};
@@ -129,7 +129,7 @@ TEST_F (ModuleContract, ClassRecordsComeInHostContractOrder)
         ASSERT_EQ (factory3->getClassInfoUnicode (index, &wide), kResultOk);
         EXPECT_EQ (utf16ToString (wide.name), "Sorvel");
         EXPECT_EQ (utf16ToString (wide.vendor), "Ostrakel");
-        EXPECT_EQ (utf16ToString (wide.version), "0.1.0");
+        EXPECT_EQ (utf16ToString (wide.version), sorvel::test::projectVersion());
         EXPECT_STREQ (wide.subCategories, "Fx|Dynamics|Filter");
     }
 

@@ -1294,6 +1294,15 @@ TEST (RenderToolTerminal, ShowsAProgressBarOnATerminal)
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
 
+// The version the tool reports is the project's, as the build description
+// sets it for the plug-in too.
+TEST (RenderToolVersion, IsTheProjectVersion)
+{
+    const auto result = runTool ({ "--version" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output, "sorvel-render " + juce::String (sorvel::test::projectVersion()) + "\n");
+}
+
 TEST (RenderToolParameters, ListsSorvelsParametersByTheirIds)
 {
     const auto result = runTool ({ "--list-params", "--set", "lpFreq=2k" });

@@ -18,6 +18,9 @@
 #ifndef SORVEL_THIRD_PARTY_VST3_DIR
  #define SORVEL_THIRD_PARTY_VST3_DIR ""
 #endif
+#ifndef SORVEL_PROJECT_VERSION
+ #define SORVEL_PROJECT_VERSION ""
+#endif
 
 namespace sorvel::test
 {
@@ -27,4 +30,5 @@ const char* vst3Bundle() { return SORVEL_VST3_BUNDLE; }
 const char* lv2Bundle() { return SORVEL_LV2_BUNDLE; }
 const char* renderTool() { return SORVEL_RENDER_TOOL; }
 const char* thirdPartyVst3Folder() { return SORVEL_THIRD_PARTY_VST3_DIR; }
+const char* projectVersion() { return SORVEL_PROJECT_VERSION; }
 } // namespace sorvel::test

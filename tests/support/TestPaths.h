@@ -12,4 +12,5 @@ const char* vst3Bundle();           // the built Sorvel.vst3
 const char* lv2Bundle();            // the built Sorvel.lv2 (a folder)
 const char* renderTool();           // the built sorvel-render
 const char* thirdPartyVst3Folder(); // Debian's packaged VST3 effects
+const char* projectVersion();       // the version the build description gives the project
 } // namespace sorvel::test
