@@ -245,8 +245,10 @@ usage:
   sorvel-render --list-params          list the plug-in's parameters and values
 
 plug-in:
-  --plugin PATH.vst3     the VST3 bundle (default: the Sorvel this tool was built with,
-                         else ~/.vst3/Sorvel.vst3)
+  --plugin PATH.vst3     the VST3 bundle (default: the Sorvel this tool was built with
+                         when run from its build folder, else the installed one:
+                         ~/.vst3/Sorvel.vst3, PREFIX/lib/vst3/Sorvel.vst3 next to
+                         PREFIX/bin/sorvel-render, /usr/lib/vst3/Sorvel.vst3)
   --plugin-name NAME     which effect of a bundle that holds several
   --set ID=VALUE         set a parameter as typed into the plug-in's own fields,
                          e.g. --set division=1/8 --set lpOn=on --set lpFreq=2k

@@ -255,8 +255,8 @@ void runDemo (const RenderOptions& options)
         width = juce::jmax (width, entry.first.getFullPathName().length());
 
     juce::String text;
-    text << "Sorvel demo, " << bars << " bars at " << juce::roundToInt (bpm) << " bpm, written to "
-         << folder.getFullPathName() << ":\n";
+    text << "Sorvel demo, " << bars << " bars at " << juce::roundToInt (bpm) << " bpm, rendered through "
+         << bundle.getFullPathName() << ", written to " << folder.getFullPathName() << ":\n";
 
     for (const auto& [file, what] : written)
         text << "  " << file.getFullPathName().paddedRight (' ', width) << "  " << what << "\n";

@@ -5,26 +5,45 @@
 #ifndef SORVEL_DEFAULT_VST3
  #define SORVEL_DEFAULT_VST3 ""
 #endif
+#ifndef SORVEL_BUILT_TOOL
+ #define SORVEL_BUILT_TOOL ""
+#endif
 
 juce::File resolvePluginBundle (const juce::File& requested)
 {
     if (requested != juce::File())
         return requested;
 
+    juce::Array<juce::File> candidates;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+    // The tool in its build folder renders the Sorvel built with it; a copy
+    // installed elsewhere renders the installed plug-in.
     const juce::File built (juce::String (SORVEL_DEFAULT_VST3));
+    const juce::File builtTool (juce::String (SORVEL_BUILT_TOOL));
 
-    if (built != juce::File() && built.isDirectory())
-        return built;
+    if (built != juce::File() && builtTool != juce::File() && self == builtTool)
+        candidates.add (built);
 
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                               .getChildFile (".vst3/Sorvel.vst3");
+    candidates.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Sorvel.vst3"));
+    // A system-wide install puts the tool in PREFIX/bin and the plug-in in
+    // PREFIX/lib/vst3.
+    candidates.add (self.getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3/Sorvel.vst3"));
+    candidates.add (juce::File ("/usr/lib/vst3/Sorvel.vst3"));
 
-    if (installed.isDirectory())
-        return installed;
+    juce::StringArray looked;
+
+    for (const auto& candidate : candidates)
+    {
+        if (candidate.isDirectory())
+            return candidate;
+
+        looked.addIfNotAlreadyThere (candidate.getFullPathName());
+    }
 
     throw ToolError (ExitCode::pluginNotLoaded,
-                     "Sorvel.vst3 not found (looked at " + built.getFullPathName() + " and "
-                         + installed.getFullPathName() + "); build it, install it or give --plugin PATH");
+                     "Sorvel.vst3 not found (looked at " + looked.joinIntoString (", ")
+                         + "); install it or give --plugin PATH");
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, const juce::String& className,
