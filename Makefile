@@ -22,13 +22,14 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 # What the demo and `make install` need: the modules and the offline host.
 PRODUCT_TARGETS := Sorvel_VST3 Sorvel_LV2 sorvel-render
+# The release package: every format, sorvel-render, the papers and the installer.
+DIST_DIR := $(ROOT)/dist
 # What `make test` builds: every test program, tool and benchmark and the VST3
 # and LV2 modules they load (the LV2 tests drive the bundle as Ardour does).
-# The Standalone format wraps the same shared code and is tested by nothing;
-# it costs minutes of link-time optimisation, so only `make build`,
-# `make install` and `make demo` link it.
+# The release package (with the Standalone format, whose link-time
+# optimisation costs a few minutes) is built and tested as a user installs it.
 TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests sorvel_lv2_tests Sorvel_VST3 Sorvel_LV2 \
-	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench
+	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench sorvel_dist
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,
 # each in its own build folder. The ASan build also loads its own module in
@@ -51,7 +52,7 @@ TSAN_TARGETS := $(ASAN_TARGETS)
 TSAN_TESTS := $(ASAN_TESTS)
 endif
 
-.PHONY: setup configure build build-product install demo test test-main test-asan test-tsan bench clean
+.PHONY: setup configure build build-product install demo dist test test-main test-asan test-tsan bench clean
 
 setup:
 	@bash $(ROOT)/scripts/setup.sh
@@ -67,6 +68,13 @@ build-product: configure
 
 install: build-product
 	@bash $(ROOT)/scripts/install-plugin.sh $(BUILD)
+
+# dist/Sorvel-VERSION-linux-x86_64.tar.gz and its .sha256 file.
+dist: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target sorvel_dist
+	@mkdir -p $(DIST_DIR)
+	@cp $(BUILD)/dist/Sorvel-*-linux-x86_64.tar.gz $(BUILD)/dist/Sorvel-*-linux-x86_64.tar.gz.sha256 $(DIST_DIR)/
+	@ls -l $(DIST_DIR)
 
 demo:
 	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(DEMO_FLAGS)

@@ -48,6 +48,9 @@ if [ "$PURPOSE" != demo ]; then
         zam-plugins
         # The LV2 tests' host: lilv and the LV2 headers.
         liblilv-dev lv2-dev
+        # The release package's test lists the installed LV2 with lv2info;
+        # the CI workflow is checked with yamllint.
+        lilv-utils yamllint
     )
 fi
 if [ "$PURPOSE" = fuzz ]; then
