@@ -64,3 +64,13 @@ function(sorvel_static_runtime target)
         target_link_options(${target} PRIVATE -static-libstdc++ "LINKER:--exclude-libs,ALL")
     endif()
 endfunction()
+
+# A plug-in module exports its entry points and nothing else, so that no
+# template instance or type information of its C++ runtime can bind to the
+# host's copies.
+function(sorvel_module_exports target map)
+    if(SORVEL_STATIC_RUNTIME)
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
+    endif()
+endfunction()
