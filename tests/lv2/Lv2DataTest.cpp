@@ -45,11 +45,16 @@ protected:
     Node uri (const char* text) const { return Node (lilv_new_uri (world.get(), text)); }
 
     // The single value of a property of the plug-in, as text ("" if absent).
+    // The plug-in's accessors load its data files, as hosts read them.
     std::string value (const char* property) const
     {
         const auto predicate = uri (property);
-        Node v (lilv_world_get (world.get(), lilv_plugin_get_uri (plugin), predicate.get(), nullptr));
-        return v != nullptr ? lilv_node_as_string (v.get()) : "";
+        LilvNodes* values = lilv_plugin_get_value (plugin, predicate.get());
+        std::string text;
+        if (values != nullptr && lilv_nodes_size (values) == 1)
+            text = lilv_node_as_string (lilv_nodes_get_first (values));
+        lilv_nodes_free (values);
+        return text;
     }
 
     std::unique_ptr<LilvWorld, WorldDeleter> world;
@@ -74,6 +79,8 @@ TEST_F (Lv2Data, TheVersionIsTheProjectVersion)
     EXPECT_EQ (value ("http://lv2plug.in/ns/lv2core#minorVersion"), version.substr (firstDot + 1, secondDot - firstDot - 1));
     EXPECT_EQ (value ("http://lv2plug.in/ns/lv2core#microVersion"), version.substr (secondDot + 1));
 
+    // The release is a node of its own: its revision is read once the
+    // plug-in's data is loaded (by the accessors above).
     const auto release = uri ("http://usefulinc.com/ns/doap#release");
     const auto revision = uri ("http://usefulinc.com/ns/doap#revision");
     Node releaseNode (lilv_world_get (world.get(), lilv_plugin_get_uri (plugin), release.get(), nullptr));
