@@ -82,6 +82,8 @@ as_user() { (cd "$WORK" && "${user_env[@]}" "$@"); }
 
 step "install for the user"
 as_user bash "$PKG/install.sh" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "install.sh"; }
+# Installing again replaces the first installation and keeps one record of it.
+as_user bash "$PKG/install.sh" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "install.sh again"; }
 for f in .vst3/Sorvel.vst3/Contents/x86_64-linux/Sorvel.so .lv2/Sorvel.lv2/dsp.ttl .local/bin/sorvel-render \
          .local/bin/sorvel; do
     [ -e "$FRESH/$f" ] || fail "install.sh did not install ~/$f"
