@@ -61,6 +61,11 @@ juce::String EnvelopeAccessibility::getHelp() const
            "the brackets bend the segment right of the point.";
 }
 
+juce::String EnvelopeAccessibility::getDescription() const
+{
+    return "grid " + juce::String (editor.getDrawing().getGrid().describe());
+}
+
 juce::String EnvelopeAccessibility::laneName (int lane)
 {
     static const char* const names[] = { "Volume", "Low Pass", "High Pass" };
