@@ -349,7 +349,7 @@ void EnvelopeDrawing::addMenuItems (juce::PopupMenu& menu)
         strokes.addItem (std::move (item));
     }
 
-    menu.addSubMenu ("Paint stroke", strokes);
+    menu.addSubMenu ("Paint stroke (S)", strokes);
 
     const auto grid = getGrid();
     juce::PopupMenu gridMenu;
@@ -429,6 +429,12 @@ bool EnvelopeDrawing::keyPressed (const juce::KeyPress& key, juce::Component*)
                 if (! shift)
                     setPaintToolOn (! paintToolOn);
                 return ! shift;
+            case 's':
+                if (shift)
+                    return false;
+                strokeKind = (StrokeKind) (((int) strokeKind + 1) % 4);
+                editor.getKeyboard().announce ("paint " + strokeName (strokeKind).toLowerCase());
+                return true;
             default: break;
         }
     }

@@ -33,6 +33,7 @@ class EnvelopeEditor;
 //   T                            the triplet grid and back (16 <-> 24)
 //   R / Shift+R                  more / fewer rows
 //   P                            the paint tool on and off
+//   S                            the next kind of stroke (steps, line, ramps down, ramps up)
 //
 // Each stroke and each selection edit is one step of the shape history and
 // reaches the processor at every step of the mouse, like a drag. The grid is

@@ -335,7 +335,7 @@ TEST_F (DrawingToolsTest, MenuOffersThePaintToolTheStrokesAndTheGrid)
             grid = &it.getItem();
     }
 
-    EXPECT_EQ (names.joinIntoString ("|"), "Paint tool|Paint stroke|Grid");
+    EXPECT_EQ (names.joinIntoString ("|"), "Paint tool|Paint stroke (S)|Grid");
     ASSERT_NE (grid, nullptr);
     ASSERT_NE (grid->subMenu, nullptr);
 
