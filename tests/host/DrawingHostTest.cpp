@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -259,6 +260,72 @@ TEST_F (DrawingHost, RectangleSelectionMovesScalesAndDeletesAndEachIsUndone)
     {
         keys ({ "Control_L", "z" });
         EXPECT_TRUE (becomes ("envVolume", expected));
+    }
+}
+
+// A 64-step gate painted in the window and then played by sorvel-render from
+// the saved state: each step's gain is the painted level once the step's
+// ramp and smoothing have settled.
+TEST_F (DrawingHost, AGatePaintedAtSixtyFourColumnsIsPlayedStepByStep)
+{
+    stroke ({ plot (0.7f, 0.1f) });
+    keys ({ "g" });
+    keys ({ "g" });
+    ASSERT_TRUE (becomes ("editorGrid", "64x8"));
+    stroke (gatePath (64, true), "Alt_L");
+    ASSERT_TRUE (becomes ("envVolume", gateText (64, true)));
+
+    auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("drawing-gate");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto stateFile = folder.getChildFile ("gate.state");
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    ASSERT_TRUE (stateFile.replaceWithData (hostState.getData(), hostState.getSize()));
+
+    // A 440 Hz sine at 0.5 for one cycle of 4 bars at 60 bpm: 16 s, a step every 0.25 s.
+    constexpr double rate = 48000.0;
+    constexpr int step = (int) (rate / 4);
+    juce::AudioBuffer<float> sine (1, 64 * step);
+
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (input);
+        ASSERT_TRUE (stream->openedOk());
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples()));
+    }
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { sorvel::test::renderTool(), "-q", "--state", stateFile.getFullPathName(),
+                                                 "--set", "division=4 bars", "--bpm", "60", input.getFullPathName(),
+                                                 output.getFullPathName() },
+                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto said = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (120000));
+    ASSERT_EQ (tool.getExitCode(), 0u) << said;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (output), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> out (1, (int) reader->lengthInSamples);
+    reader->read (&out, 0, out.getNumSamples(), 0, true, false);
+    ASSERT_EQ (out.getNumSamples(), 64 * step);
+
+    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
+
+    for (int k = 0; k < 64; ++k)
+    {
+        const auto gain = out.getRMSLevel (0, k * step + settle, step - 2 * settle) / (0.5f / std::sqrt (2.0f));
+        EXPECT_NEAR (gain, k % 2 == 0 ? 1.0f : 0.0f, 0.01f) << "step " << k;
     }
 }
 } // namespace
