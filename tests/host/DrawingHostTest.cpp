@@ -328,4 +328,43 @@ TEST_F (DrawingHost, AGatePaintedAtSixtyFourColumnsIsPlayedStepByStep)
         EXPECT_NEAR (gain, k % 2 == 0 ? 1.0f : 0.0f, 0.01f) << "step " << k;
     }
 }
+
+// The picture of the README: a gate painted at the default grid, and a
+// rectangle being dragged over part of it with its points highlighted.
+// Kept in the test output folder as drawing/painted-gate.png.
+TEST_F (DrawingHost, PictureOfAPaintedGateAndASelection)
+{
+    stroke ({ plot (0.7f, 0.1f) });
+    stroke (gatePath (16, true), "Alt_L");
+    ASSERT_TRUE (becomes ("envVolume", gateText (16, true)));
+
+    const auto from = plot (0.28f, 1.0f) - juce::Point<int> (0, 8);
+    const auto to = plot (0.53f, 0.0f) + juce::Point<int> (0, 8);
+    ASSERT_TRUE (setButtonAt (from, true));
+    pump (60);
+    ASSERT_TRUE (movePointerTo ((from + to) / 2));
+    pump (40);
+    ASSERT_TRUE (movePointerTo (to));
+
+    // The points at 0.3125 and 0.5 of the cycle come to be drawn in the highlight colour.
+    const juce::Colour highlight (0xffe8e8ec);
+    const auto local = [&] (float x, float y) { return plot (x, y) - window->editor().getScreenPosition(); };
+    juce::Image picture;
+    EXPECT_TRUE (pumpUntil ([&] {
+        picture = window->grab();
+        return picture.getPixelAt (local (0.3125f, 1.0f).x, local (0.3125f, 1.0f).y) == highlight
+            && picture.getPixelAt (local (0.5f, 0.0f).x, local (0.5f, 0.0f).y) == highlight;
+    }));
+    EXPECT_NE (picture.getPixelAt (local (0.25f, 1.0f).x, local (0.25f, 1.0f).y), highlight); // outside
+
+    const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("drawing");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("painted-gate.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (picture, stream);
+
+    ASSERT_TRUE (setButtonAt (to, false));
+    pump (100);
+}
 } // namespace
