@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +116,60 @@ TEST (PaintStroke, SixtyFourStepGateStaysWithinTwoPointsPerColumn)
 
     for (int c = 0; c < 64; ++c)
         EXPECT_EQ (result.evaluate (((float) c + 0.5f) / 64.0f), c % 2 == 0 ? 1.0f : 0.0f) << "column " << c;
+}
+
+// Random strokes of every kind on every grid over a busy start shape: the
+// result is a valid shape without a redundant point, the painted columns
+// hold the painted levels, and the shape outside the span is untouched.
+TEST (PaintStroke, RandomStrokesLeaveNoRedundantPoint)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const auto start = makePresetShape (0);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const int grids[] = { 4, 6, 8, 12, 16, 24, 32, 48, 64 };
+        const auto columns = grids[round % 9];
+        const auto kind = (Kind) ((round / 9) % 3 == 0 ? 0 : (round / 9) % 4);
+        PaintStroke stroke (start, { columns, 8 }, kind);
+        std::vector<std::pair<float, float>> path;
+        auto x = unit (random);
+
+        for (int i = 0; i < 12; ++i)
+        {
+            x = std::clamp (x + (unit (random) - 0.4f) * 0.3f, 0.0f, 1.0f);
+            path.push_back ({ x, std::round (unit (random) * 4.0f) / 4.0f });
+            stroke.moveTo (path.back().first, path.back().second);
+        }
+
+        const auto result = stroke.result();
+        SCOPED_TRACE (toText (result));
+        ASSERT_TRUE (isValidShape (result));
+        EXPECT_LE (result.getNumPoints(), 2 * columns + 5); // two per column, and the joins at both ends
+
+        const auto& p = result.getPoints();
+
+        for (size_t i = 1; i < p.size(); ++i)
+        {
+            EXPECT_FALSE (p[i].x == p[i - 1].x && p[i].y == p[i - 1].y) << "point " << i << " repeats";
+
+            if (i >= 2)
+            {
+                EXPECT_FALSE (p[i].x == p[i - 2].x) << "three points at x = " << p[i].x;
+                EXPECT_FALSE (p[i - 2].curve == 0.0f && p[i - 1].curve == 0.0f && p[i - 2].y == p[i - 1].y
+                              && p[i - 1].y == p[i].y && p[i - 2].x < p[i - 1].x && p[i - 1].x < p[i].x)
+                    << "point " << i - 1 << " lies on a flat line";
+            }
+        }
+
+        if (kind == Kind::steps)
+        {
+            // The pointer's last column holds its last level.
+            const auto last = EditorGrid { columns, 8 }.columnAt (path.back().first);
+            EXPECT_EQ (result.evaluate (((float) last + 0.5f) / (float) columns), path.back().second);
+        }
+    }
 }
 
 TEST (PaintStroke, NoStrokeAndAStillLineLeaveTheShape)

@@ -219,6 +219,13 @@ TEST_F (DrawingToolsTest, CtrlClickTogglesAndCtrlASelectsAll)
     click (screen (0.25f, 0.5f), command);
     EXPECT_EQ (editor.getDrawing().getSelection(), (PointSelection::Indexes { 3 }));
 
+    // Ctrl-drag on empty space adds the points in a rectangle; Escape clears.
+    stroke ({ screen (0.4f, 0.4f), screen (0.6f, 0.1f) }, command);
+    EXPECT_EQ (editor.getDrawing().getSelection(), (PointSelection::Indexes { 2, 3 }));
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (editor.getDrawing().getSelection().empty());
+    EXPECT_FALSE (key (juce::KeyPress::escapeKey)); // with nothing selected the key goes on
+
     EXPECT_TRUE (key ('a', Mods::commandModifier));
     EXPECT_EQ (editor.getDrawing().getSelection(), (PointSelection::Indexes { 0, 1, 2, 3, 4 }));
     EXPECT_EQ (announced.strings.getLast(), "5 points selected");
