@@ -222,6 +222,9 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& event)
         case HitKind::none: setMouseCursor (juce::MouseCursor::NormalCursor); break;
     }
 
+    if (drawing.isPaintToolOn())
+        setMouseCursor (juce::MouseCursor::CrosshairCursor); // every drag paints
+
     repaint();
 }
 
