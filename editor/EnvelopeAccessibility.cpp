@@ -58,7 +58,12 @@ juce::String EnvelopeAccessibility::getHelp() const
 {
     return "Left and Right select a point, Up and Down move it up and down, Control with Left and Right "
            "moves it in time, Shift for fine steps. Insert adds a point, Delete removes one, "
-           "the brackets bend the segment right of the point.";
+           "the brackets bend the segment right of the point. G, T and R change the grid.";
+}
+
+juce::String EnvelopeAccessibility::getDescription() const
+{
+    return "grid " + juce::String (editor.getDrawing().getGrid().describe());
 }
 
 juce::String EnvelopeAccessibility::laneName (int lane)

@@ -24,6 +24,8 @@ public:
 
     juce::String getTitle() const override;
     juce::String getHelp() const override;
+    // The grid the editor draws and snaps to: "grid 1/16 by 8".
+    juce::String getDescription() const override;
 
     // "Point k of n, beat b of L, " and then the level: "level p %" when
     // `sweep` is null (Volume), else the cutoff of the filter at that level.

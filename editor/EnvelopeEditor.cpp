@@ -30,12 +30,6 @@ const char* laneSwitchId (int lane) noexcept
     }
 }
 
-// Snapping while Shift is held: sixteenths across, eighths up and down.
-float snapTo (float value, float steps) noexcept
-{
-    return std::round (value * steps) / steps;
-}
-
 bool isDrawablePhase (float phase) noexcept
 {
     return std::isfinite (phase) && phase >= 0.0f;
@@ -59,12 +53,14 @@ EnvelopeEditor::EnvelopeEditor (SorvelAudioProcessor& processorToUse)
     setOpaque (true);
     setWantsKeyboardFocus (true);
     addKeyListener (&keyboard);
+    addKeyListener (&drawing); // asked first: it takes only the keys of the drawing tools
     processor.watchAudioTrace (true);
     startTimerHz (60);
 }
 
 EnvelopeEditor::~EnvelopeEditor()
 {
+    removeKeyListener (&drawing);
     removeKeyListener (&keyboard);
     stopTimer();
     processor.watchAudioTrace (false);
@@ -81,6 +77,7 @@ void EnvelopeEditor::setLane (int newLane)
     dragKind = HitKind::none;
     dragIndex = -1;
     shapeAtPress.reset();
+    drawing.shapeReplaced();
     seenVersion = -1;
     timerCallback();
     repaint();
@@ -225,6 +222,9 @@ void EnvelopeEditor::mouseMove (const juce::MouseEvent& event)
         case HitKind::none: setMouseCursor (juce::MouseCursor::NormalCursor); break;
     }
 
+    if (drawing.isPaintToolOn())
+        setMouseCursor (juce::MouseCursor::CrosshairCursor); // every drag paints
+
     repaint();
 }
 
@@ -239,6 +239,14 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
 {
     dragIndex = -1;
     const auto target = findTarget (event.position);
+
+    if (drawing.mouseDown (event, target.kind == HitKind::point ? target.index : -1))
+    {
+        dragKind = HitKind::none;
+        shapeAtPress.reset();
+        return;
+    }
+
     dragKind = target.kind;
     dragIndex = target.index;
 
@@ -255,6 +263,9 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
 
 void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
 {
+    if (drawing.mouseDrag (event))
+        return;
+
     if (dragKind == HitKind::point)
     {
         if (dragIndex < 0 || dragIndex >= shape.getNumPoints())
@@ -263,7 +274,10 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
         auto position = fromScreen (event.position);
 
         if (event.mods.isShiftDown())
-            position = { snapTo (position.x, 16.0f), snapTo (position.y, 8.0f) };
+        {
+            const auto grid = drawing.getGrid();
+            position = { grid.snapX (position.x), grid.snapY (position.y) };
+        }
 
         shape.movePoint (dragIndex, position.x, position.y);
         commitShape();
@@ -282,9 +296,12 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
     }
 }
 
-void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
+void EnvelopeEditor::mouseUp (const juce::MouseEvent& event)
 {
     dragKind = HitKind::none;
+
+    if (drawing.mouseUp (event))
+        return;
 
     // The whole drag, however many steps it sent, is one step of the history.
     if (shapeAtPress.has_value())
@@ -319,8 +336,32 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
 
     hoverKind = HitKind::none;
     hoverIndex = -1;
+    drawing.clearSelection();
     commitShape();
     processor.getShapeHistory().recordApplied (lane, before, shape);
+}
+
+void EnvelopeEditor::previewEdit (const EnvelopeShape& edited)
+{
+    shape = edited;
+    commitShape();
+}
+
+void EnvelopeEditor::recordEdit (const EnvelopeShape& before)
+{
+    processor.getShapeHistory().recordApplied (lane, before, shape);
+}
+
+void EnvelopeEditor::gridChanged()
+{
+    repaint();
+}
+
+juce::int64 EnvelopeEditor::gridKey() const noexcept
+{
+    const auto grid = drawing.getGrid();
+    const auto beats = juce::roundToInt (drawing.getBeatsPerCycle() * 3000.0);
+    return ((juce::int64) beats << 16) | (juce::int64) (grid.columns << 8) | (juce::int64) grid.rows;
 }
 
 void EnvelopeEditor::applyEdit (const EnvelopeShape& edited)
@@ -356,6 +397,7 @@ void EnvelopeEditor::timerCallback()
         dragKind = HitKind::none;
         dragIndex = -1;
         shapeAtPress.reset();
+        drawing.shapeReplaced();
         repaintAll = true;
         keyboard.shapeLoaded();
     }
@@ -365,6 +407,9 @@ void EnvelopeEditor::timerCallback()
         drawnLaneOn = on;
         repaintAll = true;
     }
+
+    if (gridKey() != drawnGridKey)
+        repaintAll = true; // the backdrops are drawn anew for the grid and Length
 
     if (const auto shown = processor.isAudioTraceShown(); shown != drawnAudioShown)
     {
@@ -457,20 +502,25 @@ void EnvelopeEditor::paintGrid (juce::Graphics& g) const
     const auto width = area.getWidth();
     const auto height = area.getHeight();
 
-    // Grid: sixteen columns with every fourth line in full strength, four rows
-    // with the outer lines in full strength.
+    // Grid: a line between every two columns, in full strength on the beats
+    // of the cycle (at the default grid, sixteen columns with every fourth line
+    // strong), and the row lines with the outer ones in full strength.
     const juce::Colour grid (gridArgb);
+    const auto choice = drawing.getGrid();
+    const auto beats = drawing.getBeatsPerCycle();
+    const auto columns = choice.columns;
+    const auto bands = choice.drawnRowBands();
 
-    for (int i = 0; i <= 16; ++i)
+    for (int i = 0; i <= columns; ++i)
     {
-        g.setColour (grid.withAlpha (i % 4 == 0 ? 1.0f : 0.5f));
-        g.fillRect (juce::Rectangle<float> (left + width * (float) i / 16.0f - 0.5f, top, 1.0f, height));
+        g.setColour (grid.withAlpha (choice.isStrongColumnLine (i, beats) ? 1.0f : 0.5f));
+        g.fillRect (juce::Rectangle<float> (left + width * (float) i / (float) columns - 0.5f, top, 1.0f, height));
     }
 
-    for (int i = 0; i <= 4; ++i)
+    for (int i = 0; i <= bands; ++i)
     {
-        g.setColour (grid.withAlpha (i == 0 || i == 4 ? 1.0f : 0.5f));
-        g.fillRect (juce::Rectangle<float> (left, top + height * (float) i / 4.0f - 0.5f, width, 1.0f));
+        g.setColour (grid.withAlpha (i == 0 || i == bands ? 1.0f : 0.5f));
+        g.fillRect (juce::Rectangle<float> (left, top + height * (float) i / (float) bands - 0.5f, width, 1.0f));
     }
 }
 
@@ -488,6 +538,15 @@ void EnvelopeEditor::drawBackdrop (juce::Graphics& g, bool withGrid)
 
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
+
+    const auto key = gridKey();
+
+    if (key != drawnGridKey)
+    {
+        backdropScale = 0.0f;
+        backdropWithoutGridScale = 0.0f;
+        drawnGridKey = key;
+    }
 
     if (image.getWidth() != pixelWidth || image.getHeight() != pixelHeight || imageScale != scale)
     {
@@ -604,10 +663,12 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         for (int i = 0; i < shape.getNumPoints(); ++i)
         {
             const auto active = (hoverKind == HitKind::point && hoverIndex == i)
-                             || (dragKind == HitKind::point && dragIndex == i) || i == selected;
+                             || (dragKind == HitKind::point && dragIndex == i) || i == selected
+                             || drawing.isSelected (i);
             drawDot (i, active);
         }
 
+        drawing.paintOverlay (g);
         return;
     }
 
@@ -674,6 +735,11 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
         if (i >= 0 && i < shape.getNumPoints())
             drawDot (i, true);
+
+    for (const auto i : drawing.getSelection())
+        drawDot (i, true);
+
+    drawing.paintOverlay (g);
 }
 
 void EnvelopeEditor::paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const

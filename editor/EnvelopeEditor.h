@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "AudioTraceView.h"
+#include "EnvelopeDrawing.h"
 #include "EnvelopeKeyboard.h"
 #include "EnvelopeShape.h"
 #include "SorvelPalette.h"
@@ -73,6 +74,20 @@ public:
     // Replaces the working copy by an edited shape: sent to the processor at
     // once and recorded as one step of the history.
     void applyEdit (const EnvelopeShape& edited);
+
+    // A shape drawn by a tool, sent to the processor at once but not yet
+    // recorded; recordEdit records the change from `before` to the shape now
+    // shown as one step of the history.
+    void previewEdit (const EnvelopeShape& edited);
+    void recordEdit (const EnvelopeShape& before);
+
+    // The drawing tools: the grid, paint strokes and a selection of points.
+    EnvelopeDrawing& getDrawing() noexcept { return drawing; }
+    const EnvelopeDrawing& getDrawing() const noexcept { return drawing; }
+    SorvelAudioProcessor& getProcessorForEditing() noexcept { return processor; }
+
+    // Called when the grid changed: the grid is drawn anew.
+    void gridChanged();
 
     // The keys of the editor and its selected point.
     EnvelopeKeyboard& getKeyboard() noexcept { return keyboard; }
@@ -144,6 +159,8 @@ private:
     float playheadValue = -1.0f;
     bool drawnLaneOn = false; // the lane switch as last drawn, so a flip repaints
 
+    juce::int64 gridKey() const noexcept;
+
     juce::Image backdrop; // background, edges, panel and grid at the current size
     float backdropScale = 0.0f;
     juce::Image backdropWithoutGrid; // the same without the grid, for drawing the audio between
@@ -153,6 +170,8 @@ private:
     bool drawnAudioShown = false;
 
     EnvelopeKeyboard keyboard { *this };
+    EnvelopeDrawing drawing { *this };
+    juce::int64 drawnGridKey = -1; // the grid and Length the backdrops were drawn for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

@@ -122,10 +122,11 @@ public:
     };
     static const std::vector<NamedAction>& screenReaderActions();
 
+    // Tells screen readers (or the test listening instead).
+    void announce (const juce::String& text);
+
 private:
     class ActionElement;
-
-    void announce (const juce::String& text);
 
     EnvelopeEditor& editor;
     int selected = 0;

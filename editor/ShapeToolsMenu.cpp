@@ -19,7 +19,7 @@ void addItem (juce::PopupMenu& menu, ShapeCommands& commands, Command command, c
 }
 } // namespace
 
-juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch)
+juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch, const MoreItems& more)
 {
     juce::PopupMenu menu;
     addItem (menu, commands, Command::undo, "Undo");
@@ -41,18 +41,25 @@ juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch)
         menu.addItem (viewSwitchId, viewSwitch->text, true, viewSwitch->on);
     }
 
+    if (more != nullptr)
+    {
+        menu.addSeparator();
+        more (menu);
+    }
+
     return menu;
 }
 
-void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch)
+void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch,
+           const MoreItems& more)
 {
     const juce::Component::SafePointer<juce::Component> safeWindow (&window);
     auto flip = viewSwitch.has_value() ? viewSwitch->flip : nullptr;
 
-    create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr)
+    create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr, more)
         .showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
                         [&commands, safeWindow, flip] (int chosen) {
-                            if (chosen <= 0 || safeWindow == nullptr)
+                            if (chosen <= 0 || chosen >= ownItemsFirstId || safeWindow == nullptr)
                                 return;
 
                             if (chosen == viewSwitchId)

@@ -24,9 +24,16 @@ struct ViewSwitch
 
 inline constexpr int viewSwitchId = 100; // clear of the commands' numbers
 
-juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch = nullptr);
+// Adds items of another part of the window at the end, after a separator.
+// They run themselves (their own actions) and are numbered from
+// ownItemsFirstId up.
+using MoreItems = std::function<void (juce::PopupMenu& menu)>;
+inline constexpr int ownItemsFirstId = 1000;
+
+juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch = nullptr, const MoreItems& more = nullptr);
 
 // Shows the menu at the mouse, drawn inside `window` (a plug-in's window
 // stays the one place it draws), and runs the chosen command or flips the switch.
-void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch = std::nullopt);
+void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch = std::nullopt,
+           const MoreItems& more = nullptr);
 } // namespace ShapeToolsMenu

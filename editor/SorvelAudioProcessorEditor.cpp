@@ -160,7 +160,10 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     }
 
     addChildComponent (notice);
-    envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch()); };
+    envelopeEditor.onContextMenu = [this] {
+        ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch(),
+                              [this] (juce::PopupMenu& menu) { envelopeEditor.getDrawing().addMenuItems (menu); });
+    };
 
     // The editing keys work once the window has the keyboard focus, which a
     // click anywhere in it gives; keys it does not use go on to the host.

@@ -271,6 +271,18 @@ void SorvelAudioProcessor::updateAudioTraceRecording() noexcept
     engine.trace.setRecording (audioTraceShown.load() && audioTraceWatchers > 0);
 }
 
+EditorGrid SorvelAudioProcessor::getEditorGrid() const noexcept
+{
+    const auto packed = editorGrid.load();
+    return { packed / 256, packed % 256 };
+}
+
+void SorvelAudioProcessor::setEditorGrid (EditorGrid grid) noexcept
+{
+    if (EditorGrid::isColumnChoice (grid.columns) && EditorGrid::isRowChoice (grid.rows))
+        editorGrid.store (grid.columns * 256 + grid.rows);
+}
+
 const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept
 {
     static const char* names[] = { "envVolume", "envLowPass", "envHighPass" };
@@ -288,6 +300,10 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 
     state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
+
+    // Written only once chosen: the states of those who keep the default grid stay as they were.
+    if (const auto grid = getEditorGrid(); grid != EditorGrid {})
+        state.setProperty (editorGridPropertyName, juce::String (grid.toText()), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -328,6 +344,8 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     setAudioTraceShown (tree.hasProperty (audioTracePropertyName) ? (bool) tree.getProperty (audioTracePropertyName)
                                                                      : true);
+    setEditorGrid (EditorGrid::fromText (tree.getProperty (editorGridPropertyName).toString().toStdString())
+                       .value_or (EditorGrid {}));
 
     valueTreeState.replaceState (tree);
 }

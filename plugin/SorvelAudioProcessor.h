@@ -7,6 +7,7 @@
 
 #include "EnvelopeEngine.h"
 #include "EnvelopeLane.h"
+#include "EditorGrid.h"
 #include "EnvelopeShape.h"
 #include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
@@ -70,6 +71,14 @@ public:
     void setAudioTraceShown (bool shown) noexcept;
     static constexpr const char* audioTracePropertyName = "showAudio";
 
+    // The envelope editor's grid (columns by rows), kept with the instance in
+    // the saved state as "32x12" once another than the default 16 x 8 is
+    // chosen; a state without it, or with a grid not offered, shows the
+    // default. Any thread; one atomic word.
+    EditorGrid getEditorGrid() const noexcept;
+    void setEditorGrid (EditorGrid grid) noexcept;
+    static constexpr const char* editorGridPropertyName = "editorGrid";
+
     // An envelope editor that draws the audio watches it while it exists
     // (true on creation, false on destruction). The audio thread records the
     // audio only while it is shown and watched, so with the window closed
@@ -114,6 +123,7 @@ private:
     void updateAudioTraceRecording() noexcept; // with audioTraceLock held
     juce::CriticalSection audioTraceLock;
     std::atomic<bool> audioTraceShown { true };
+    std::atomic<int> editorGrid { EditorGrid::defaultColumns * 256 + EditorGrid::defaultRows }; // columns * 256 + rows
     int audioTraceWatchers = 0; // guarded by audioTraceLock
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };

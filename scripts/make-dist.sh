@@ -47,6 +47,12 @@ strip "$PKG/bin/sorvel" "$PKG/bin/sorvel-render"
     awk '/<!-- user-guide:start -->/ { on = 1; next } /<!-- user-guide:end -->/ { on = 0 } on' "$ROOT/README.md"
 } > "$PKG/README.md"
 grep -q '^## ' "$PKG/README.md" || fail "README.md has no user-guide sections"
+# The pictures the user's README shows, at the same relative paths.
+grep -o '](docs/[^)]*\.png)' "$PKG/README.md" | sed -e 's/^](//' -e 's/)$//' | sort -u | while read -r picture; do
+    [ -f "$ROOT/$picture" ] || fail "README.md shows $picture, which is missing"
+    mkdir -p "$PKG/$(dirname "$picture")"
+    cp "$ROOT/$picture" "$PKG/$picture"
+done
 cp "$ROOT/LICENSE" "$ROOT/THIRD-PARTY.md" "$ROOT/CHANGELOG.md" "$PKG/"
 cp "$ROOT/packaging/install.sh" "$ROOT/packaging/uninstall.sh" "$PKG/"
 # The licence texts, from the sources that were built and from the system's

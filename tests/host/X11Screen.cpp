@@ -180,6 +180,22 @@ bool setButtonAt (juce::Point<int> screenPosition, bool down)
     });
 }
 
+bool setKey (const char* keyName, bool down)
+{
+    return withFakeInput ([&] (Xlib& x, FakeInput& input, Display* display) {
+        if (x.stringToKeysym == nullptr || x.keysymToKeycode == nullptr)
+            return false;
+
+        const auto code = x.keysymToKeycode (display, x.stringToKeysym (keyName));
+
+        if (code == 0)
+            return false;
+
+        input.fakeKey (display, code, down ? 1 : 0, 0);
+        return true;
+    });
+}
+
 bool pressKeys (std::initializer_list<const char*> keyNames)
 {
     return withFakeInput ([&] (Xlib& x, FakeInput& input, Display* display) {

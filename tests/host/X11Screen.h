@@ -34,3 +34,6 @@ bool setButtonAt (juce::Point<int> screenPosition, bool down);
 // in order and releases them in reverse order, as a chord typed on the
 // keyboard. Keys go to the window under the pointer or with the focus.
 bool pressKeys (std::initializer_list<const char*> keyNames);
+
+// Presses (down) or releases one key, such as a modifier held through a drag.
+bool setKey (const char* keyName, bool down);
