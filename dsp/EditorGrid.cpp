@@ -60,8 +60,14 @@ int EditorGrid::columnAt (float x) const noexcept
 
 bool EditorGrid::isStrongColumnLine (int line, double beatsPerCycle) const noexcept
 {
+    // The default grid is marked in quarters of the cycle whatever its
+    // length, as it has always been drawn.
     const auto wholeBeats = std::round (beatsPerCycle);
-    const auto marks = (wholeBeats >= 2.0 && std::abs (beatsPerCycle - wholeBeats) < 1.0e-9) ? (long) wholeBeats : 4L;
+    const auto beats = (long) wholeBeats;
+    const auto onBeats = columns != EditorGrid{}.columns && wholeBeats >= 2.0
+                      && std::abs (beatsPerCycle - wholeBeats) < 1.0e-9
+                      && (columns % beats == 0 || beats % columns == 0);
+    const auto marks = onBeats ? beats : 4L;
 
     // Line `line` lies on mark m when line / columns = m / marks.
     return ((long) line * marks) % (long) columns == 0;

@@ -35,9 +35,10 @@ struct EditorGrid
     float columnLine (int line) const noexcept { return (float) line / (float) columns; }
 
     // Whether vertical line `line` (0 to columns) is drawn in full strength:
-    // where it falls on a beat of a cycle `beatsPerCycle` beats long. A cycle
-    // that is not a whole number of at least two beats is marked in quarters,
-    // as a one-beat cycle has always been marked.
+    // where it falls on a beat of a cycle `beatsPerCycle` beats long. The
+    // default 16 columns, a cycle that is not a whole number of at least two
+    // beats, and beats that do not all fall on lines are marked in quarters
+    // of the cycle, as the editor has always marked them.
     bool isStrongColumnLine (int line, double beatsPerCycle) const noexcept;
 
     // Horizontal lines are drawn every other row, except at 4 rows, where

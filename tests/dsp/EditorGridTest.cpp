@@ -45,7 +45,11 @@ TEST (EditorGrid, StrongLinesFallOnTheBeats)
     const Case cases[] = {
         { 16, 1.0, "X...X...X...X...X" }, // a one-beat cycle in quarters, as always drawn
         { 16, 4.0, "X...X...X...X...X" },
-        { 16, 8.0, "X.X.X.X.X.X.X.X.X" },
+        { 16, 8.0, "X...X...X...X...X" }, // the default grid: quarters at any length
+        { 16, 3.0, "X...X...X...X...X" },
+        { 32, 8.0, "X...X...X...X...X...X...X...X...X" },
+        { 32, 3.0, "X.......X.......X.......X.......X" }, // beats off the lines: quarters
+        { 24, 3.0, "X.......X.......X.......X" },
         { 12, 3.0, "X...X...X...X" },
         { 6, 4.0 * 2.0 / 3.0, "X..X..X" }, // not a whole number of beats: quarters, the half on this grid
         { 8, 0.5, "X.X.X.X.X" },

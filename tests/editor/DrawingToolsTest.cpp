@@ -326,6 +326,12 @@ TEST_F (DrawingToolsTest, TheGridDrawnFollowsTheChoiceAndTheLength)
         processor.valueTreeState.getParameter ("division")->convertTo0to1 (6.0f));
     editor.timerCallback();
     EXPECT_GT (lineAt (render(), 1.0f / 8.0f), weak + 0.01f);
+
+    // The default grid keeps its quarter lines at any Length.
+    editor.getDrawing().setGrid ({});
+    const auto defaultGrid = render();
+    EXPECT_NEAR (lineAt (defaultGrid, 1.0f / 8.0f), lineAt (plain, 1.0f / 8.0f), 0.01f);
+    EXPECT_NEAR (lineAt (defaultGrid, 1.0f / 4.0f), lineAt (plain, 1.0f / 4.0f), 0.01f);
 }
 
 TEST_F (DrawingToolsTest, MenuOffersThePaintToolTheStrokesAndTheGrid)
