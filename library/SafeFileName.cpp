@@ -40,13 +40,17 @@ juce::String mend (const juce::String& typed)
     {
         const auto c = p.getAndAdvance();
 
-        if (isControl (c))
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            // One space for any run of white space (tabs and line breaks
+            // too): lists that set names apart by two spaces stay readable.
+            if (! out.endsWithChar (' '))
+                out += ' ';
+        }
+        else if (isControl (c))
             continue;
-
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+        else if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
             out += '-';
-        else if (c == '\t')
-            out += ' ';
         else
             out += c;
     }
@@ -71,8 +75,12 @@ juce::String mend (const juce::String& typed)
     if (out.isEmpty())
         return {};
 
+    // "aux.txt" is as reserved as "aux": the mark goes after the stem.
     if (isReservedDeviceName (out))
-        out += "_";
+    {
+        const auto dot = out.indexOfChar ('.');
+        out = dot < 0 ? out + "_" : out.substring (0, dot) + "_" + out.substring (dot);
+    }
 
     return out;
 }
