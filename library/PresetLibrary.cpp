@@ -1,0 +1,273 @@
+#include "PresetLibrary.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "AtomicFile.h"
+#include "FactoryPresets.h"
+#include "SafeFileName.h"
+
+namespace
+{
+// Sub-folders below the user folder that are read as categories; deeper
+// ones (and links that loop back) are not followed.
+constexpr int deepestCategory = 3;
+
+bool isSafeCategory (const juce::String& category)
+{
+    if (category.isEmpty())
+        return true;
+
+    auto parts = juce::StringArray::fromTokens (category, "/", "");
+    if (parts.size() > deepestCategory)
+        return false;
+
+    for (const auto& part : parts)
+        if (! SafeFileName::isSafe (part))
+            return false;
+
+    return true;
+}
+
+juce::Result refusal (const juce::String& text)
+{
+    return juce::Result::fail (text);
+}
+
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (LibraryFolders folders) : where (std::move (folders)) {}
+
+void PresetLibrary::scan()
+{
+    std::vector<PresetEntry> found;
+    juce::StringArray skipped;
+
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        const auto info = FactoryPresets::info (i);
+        found.push_back ({ info.name, info.category, true, {}, i });
+    }
+
+    const auto factoryCount = found.size();
+
+    // Reads one folder's presets; its sub-folders are categories.
+    std::function<void (const juce::File&, const juce::String&, int)> readFolder;
+    readFolder = [&] (const juce::File& folder, const juce::String& category, int depth) {
+        for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto file = item.getFile();
+            const auto fileName = file.getFileName();
+
+            // Hidden files, among them the temporary files of a save in
+            // progress, are not presets.
+            if (fileName.startsWithChar ('.'))
+                continue;
+
+            if (item.isDirectory())
+            {
+                if (depth < deepestCategory && ! file.isSymbolicLink())
+                    readFolder (file, category.isEmpty() ? fileName : category + "/" + fileName, depth + 1);
+                continue;
+            }
+
+            if (! file.hasFileExtension (PresetFile::fileExtension))
+                continue;
+
+            if (const auto result = PresetFile::read (file); ! result.ok)
+            {
+                skipped.add (file.getFullPathName() + ": " + result.error);
+                continue;
+            }
+
+            found.push_back ({ file.getFileNameWithoutExtension(), category, false, file, -1 });
+        }
+    };
+
+    if (where.userPresets.isDirectory())
+        readFolder (where.userPresets, {}, 0);
+
+    std::sort (found.begin() + (std::ptrdiff_t) factoryCount, found.end(), [] (const PresetEntry& a, const PresetEntry& b) {
+        if (const auto byCategory = a.category.compareNatural (b.category); byCategory != 0)
+            return byCategory < 0;
+        if (const auto byName = a.name.compareNatural (b.name); byName != 0)
+            return byName < 0;
+        return a.name < b.name;
+    });
+
+    list = std::move (found);
+    refused = skipped;
+}
+
+const std::vector<PresetEntry>& PresetLibrary::entries() const
+{
+    return list;
+}
+
+juce::StringArray PresetLibrary::refusedFiles() const
+{
+    return refused;
+}
+
+PresetReadResult PresetLibrary::load (const PresetEntry& entry) const
+{
+    if (entry.factory)
+    {
+        PresetReadResult result;
+
+        if (entry.factoryIndex < 0 || entry.factoryIndex >= FactoryPresets::count())
+        {
+            result.error = "There is no factory preset " + quoted (entry.name) + ".";
+            return result;
+        }
+
+        result.ok = true;
+        result.state = FactoryPresets::state (entry.factoryIndex);
+        result.info = FactoryPresets::info (entry.factoryIndex);
+        return result;
+    }
+
+    auto result = PresetFile::read (entry.file);
+
+    if (result.ok)
+        result.info = { entry.name, entry.category };
+
+    return result;
+}
+
+juce::File PresetLibrary::userFileFor (const juce::String& name, const juce::String& category) const
+{
+    const auto folder = category.isEmpty() ? where.userPresets : where.userPresets.getChildFile (category);
+    return folder.getChildFile (name + PresetFile::fileExtension);
+}
+
+juce::Result PresetLibrary::save (const juce::String& name, const juce::String& category, const juce::MemoryBlock& state)
+{
+    if (! SafeFileName::isSafe (name))
+        return refusal (quoted (name) + " cannot be a preset's name: it is empty or holds characters a file name cannot.");
+
+    if (! isSafeCategory (category))
+        return refusal (quoted (category) + " cannot be a category: it holds characters a folder name cannot.");
+
+    if (const auto why = PresetFile::checkState (state); why.isNotEmpty())
+        return refusal ("The sound was not saved: " + why + ".");
+
+    return AtomicFile::write (userFileFor (name, category), PresetFile::write (state, { name, category }));
+}
+
+bool PresetLibrary::exists (const juce::String& name, const juce::String& category) const
+{
+    return userFileFor (name, category).existsAsFile();
+}
+
+juce::Result PresetLibrary::rename (const PresetEntry& entry, const juce::String& newName)
+{
+    if (entry.factory)
+        return refusal ("Factory presets cannot be renamed.");
+
+    if (! SafeFileName::isSafe (newName))
+        return refusal (quoted (newName) + " cannot be a preset's name: it is empty or holds characters a file name cannot.");
+
+    const auto target = entry.file.getSiblingFile (newName + PresetFile::fileExtension);
+
+    if (target == entry.file)
+        return juce::Result::ok();
+
+    // A name differing only in case is the same file where names ignore case.
+    const bool sameFile = target.exists() && target.getFileIdentifier() == entry.file.getFileIdentifier();
+
+    if (target.exists() && ! sameFile)
+        return refusal ("A preset named " + quoted (newName) + " already exists.");
+
+    const auto loaded = PresetFile::read (entry.file);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    // The new file is whole before the old one goes.
+    if (const auto written = AtomicFile::write (target, PresetFile::write (loaded.state, { newName, entry.category }));
+        written.failed())
+        return written;
+
+    if (! sameFile && ! entry.file.deleteFile())
+        return refusal ("The preset was copied to " + quoted (newName) + " but " + quoted (entry.file.getFileName())
+                        + " could not be removed.");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::remove (const PresetEntry& entry)
+{
+    if (entry.factory)
+        return refusal ("Factory presets cannot be deleted.");
+
+    if (! entry.file.existsAsFile())
+        return refusal ("The preset " + quoted (entry.name) + " is no longer there.");
+
+    if (! entry.file.deleteFile())
+        return refusal ("The preset " + quoted (entry.name) + " could not be deleted from "
+                        + entry.file.getParentDirectory().getFullPathName() + ".");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::importFile (const juce::File& file)
+{
+    const auto loaded = PresetFile::read (file);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    auto name = SafeFileName::mend (file.getFileNameWithoutExtension());
+    if (name.isEmpty())
+        name = SafeFileName::mend (loaded.info.name);
+    if (name.isEmpty())
+        name = "Imported";
+
+    const auto category = isSafeCategory (loaded.info.category) ? loaded.info.category : juce::String();
+
+    if (exists (name, category))
+        return refusal ("A preset named " + quoted (name) + " already exists"
+                        + (category.isEmpty() ? juce::String() : " in " + quoted (category)) + ".");
+
+    return AtomicFile::write (userFileFor (name, category), PresetFile::write (loaded.state, { name, category }));
+}
+
+juce::Result PresetLibrary::exportTo (const PresetEntry& entry, const juce::File& target) const
+{
+    const auto loaded = load (entry);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    return AtomicFile::write (target, PresetFile::write (loaded.state, loaded.info));
+}
+
+juce::String PresetLibrary::keyOf (int index) const
+{
+    if (index < 0 || index >= (int) list.size())
+        return {};
+
+    const auto& entry = list[(size_t) index];
+
+    for (int i = 0; i < index; ++i)
+        if (list[(size_t) i].name == entry.name)
+            return "User/" + (entry.category.isEmpty() ? juce::String() : entry.category + "/") + entry.name;
+
+    return entry.name;
+}
+
+int PresetLibrary::indexOf (const juce::String& name) const
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name)
+            return (int) i;
+
+    if (name.startsWith ("User/"))
+        for (int i = 0; i < (int) list.size(); ++i)
+            if (keyOf (i) == name)
+                return i;
+
+    return -1;
+}
