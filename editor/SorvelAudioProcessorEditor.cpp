@@ -4,6 +4,7 @@
 #include "ShapePresets.h"
 #include "ShapeToolsMenu.h"
 #include "SorvelAudioProcessor.h"
+#include "WindowSizeMemory.h"
 
 namespace
 {
@@ -85,6 +86,8 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
       shapeCommands (p, { [this] { return currentLane; },
                           [this] (int lane) { selectLane (lane); },
                           [this] (const juce::String& message) { notice.show (message); } }),
+      presetBar (p),
+      presetBrowser (p, *this, [this] (const juce::String& message) { notice.show (message); }),
       tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -159,6 +162,11 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
         addAndMakeVisible (button);
     }
 
+    presetBar.onPrevious = [this] { presetBrowser.step (-1); };
+    presetBar.onNext = [this] { presetBrowser.step (1); };
+    presetBar.onOpenMenu = [this] { presetBrowser.showMenu (presetBar); };
+    addAndMakeVisible (presetBar);
+
     addChildComponent (notice);
     envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch()); };
 
@@ -174,12 +182,27 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     access = std::make_unique<WindowAccess> (*this, audioProcessor.valueTreeState);
 
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    setSize (defaultWidth, defaultHeight);
+    sizeLimits.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setConstrainer (&sizeLimits);
+
+    // A size the user chose with the resize corner becomes the one new instances open with.
+    sizeLimits.onUserResized = [this] {
+        WindowSizeMemory::write (audioProcessor.getLibraryFolders().settingsFile, { getWidth(), getHeight() });
+    };
+
+    // The instance's own size, else the size the user last chose, else the default.
+    const auto openedAt = WindowSizeMemory::initialSize (audioProcessor.getWindowSize(),
+                                              WindowSizeMemory::read (audioProcessor.getLibraryFolders().settingsFile),
+                                              { defaultWidth, defaultHeight }, { minimumWidth, minimumHeight },
+                                              { maximumWidth, maximumHeight });
+    setSize (openedAt.x, openedAt.y);
+    sizeFollowed = true;
+    audioProcessor.setWindowSize (getWidth(), getHeight());
 }
 
 SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
 {
+
     access.reset();
     removeKeyListener (&shapeCommands);
     setLookAndFeel (nullptr);
@@ -279,6 +302,13 @@ void SorvelAudioProcessorEditor::resized()
         smoothKnob.slider.setBounds (centredIn (row.removeFromRight (smoothKnobWidth), smoothKnobWidth, smoothKnobHeight));
         row.removeFromRight (4);
         smoothKnob.label.setBounds (row.removeFromRight (smoothLabelWidth));
+
+        // The preset bar in the free middle, between the title and the Smooth label.
+        const int left = juce::roundToInt (header.getTitleRight()) + 16;
+        const int right = smoothKnob.label.getX() - 12;
+        const int width = juce::jlimit (0, presetBarMaximumWidth, right - left);
+        presetBar.setBounds (centredIn ({ left, headerArea.getY(), juce::jmax (0, right - left), headerArea.getHeight() },
+                                        width, presetBarHeight));
     }
 
     auto body = area.reduced (bodyInset);
@@ -358,4 +388,7 @@ void SorvelAudioProcessorEditor::resized()
 
     envelopeEditor.setBounds (body);
     notice.placeWithin (body);
+
+    if (sizeFollowed)
+        audioProcessor.setWindowSize (getWidth(), getHeight());
 }

@@ -556,6 +556,16 @@ void SorvelAudioProcessor::setPresetSaved (const juce::String& name)
     presetVersion.fetch_add (1);
 }
 
+void SorvelAudioProcessor::setPresetName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = name.isNotEmpty() ? name : juce::String (initPresetName);
+    }
+
+    presetVersion.fetch_add (1);
+}
+
 juce::Rectangle<int> SorvelAudioProcessor::getWindowSize() const
 {
     const juce::ScopedLock lock (presetLock);

@@ -9,6 +9,7 @@
 #include "EnvelopeEngine.h"
 #include "EnvelopeLane.h"
 #include "EnvelopeShape.h"
+#include "LibraryFolders.h"
 #include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
 #include "ShapeHistory.h"
@@ -122,6 +123,15 @@ public:
     // sound the "changed" mark compares with.
     void setPresetSaved (const juce::String& presetName);
 
+    // A new name for the preset the sound was loaded as (it was renamed);
+    // the "changed" mark stays as it is.
+    void setPresetName (const juce::String& presetName);
+
+    // Where this instance's window finds the sound library (the user's own
+    // folders unless a test or tool points it elsewhere). Message thread.
+    const LibraryFolders& getLibraryFolders() const noexcept { return libraryFolders; }
+    void setLibraryFolders (LibraryFolders folders) { libraryFolders = std::move (folders); }
+
     // The state block to save as the preset `name`: what getStateInformation
     // writes, naming that preset, unchanged.
     juce::MemoryBlock getStateForPreset (const juce::String& name);
@@ -194,6 +204,7 @@ private:
     bool presetMarkedChanged = false;
 
     juce::Rectangle<int> windowSize; // guarded by presetLock
+    LibraryFolders libraryFolders = LibraryFolders::forThisUser();
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 
