@@ -6,6 +6,7 @@
 #include "FactoryPresets.h"
 #include "PresetFile.h"
 #include "SafeFileName.h"
+#include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
@@ -462,4 +463,57 @@ void PresetBrowser::confirm (const juce::String& title, const juce::String& mess
                              std::function<void()> onOk)
 {
     ask (title, message, {}, okText, [onOk = std::move (onOk)] (juce::AlertWindow&) { onOk(); });
+}
+
+std::vector<UserShape> PresetBrowser::listShapes() const
+{
+    return UserShapeFile::list (processor.getLibraryFolders().userShapes);
+}
+
+void PresetBrowser::saveShape (int lane)
+{
+    const UserShape shape { {}, juce::String (toText (processor.getShape (lane))) };
+
+    ask ("Save shape", "Keep the shown shape under a name.", { { "name", "Name:" } }, "Save",
+         [this, shape] (juce::AlertWindow& answered) {
+             auto named = shape;
+             named.name = SafeFileName::mend (answered.getTextEditorContents ("name"));
+
+             if (named.name.isEmpty())
+             {
+                 tell ("That name cannot be used for a shape.");
+                 return;
+             }
+
+             if (! UserShapeFile::fileFor (processor.getLibraryFolders().userShapes, named.name).existsAsFile())
+             {
+                 writeShape (named);
+                 return;
+             }
+
+             confirm ("Replace shape?", "A shape named " + quoted (named.name) + " already exists. Replace it?", "Replace",
+                      [this, named] { writeShape (named); });
+         });
+}
+
+void PresetBrowser::writeShape (const UserShape& shape)
+{
+    if (const auto result = UserShapeFile::write (processor.getLibraryFolders().userShapes, shape); result.failed())
+        tell ("Could not save the shape: " + result.getErrorMessage());
+    else
+        tell ("Saved the shape " + quoted (shape.name) + ".");
+}
+
+bool PresetBrowser::loadShape (int lane, const UserShape& shape)
+{
+    auto parsed = processor.getShape (lane);
+
+    if (! fromText (parsed, shape.shapeText.toStdString()))
+    {
+        tell ("The shape " + quoted (shape.name) + " cannot be read.");
+        return false;
+    }
+
+    processor.getShapeHistory().perform (lane, processor.getShape (lane), parsed);
+    return true;
 }

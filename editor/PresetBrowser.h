@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "PresetLibrary.h"
+#include "UserShapeFile.h"
 
 class SorvelAudioProcessor;
 
@@ -78,6 +79,13 @@ public:
     void showFolder();
     void loadInit();
 
+    // User shapes: one lane's shape kept under a name, offered by the
+    // envelope editor's context menu. Saving asks for the name (and before
+    // replacing one); loading into a lane is one step of the shape history.
+    std::vector<UserShape> listShapes() const;
+    void saveShape (int lane);
+    bool loadShape (int lane, const UserShape& shape);
+
     void setFileChooser (ChooseFile chooser) { chooseFile = std::move (chooser); }
 
     // The dialog now open in the window, if any (for tests).
@@ -95,6 +103,7 @@ private:
     // Saves under a name the user typed (mended), asking before replacing.
     void saveNamed (const juce::String& typedName, const juce::String& typedCategory);
     void writePreset (const juce::String& name, const juce::String& category);
+    void writeShape (const UserShape& shape);
     const PresetEntry* currentUserEntry() const;
 
     SorvelAudioProcessor& processor;

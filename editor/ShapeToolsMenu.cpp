@@ -44,13 +44,17 @@ juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch)
     return menu;
 }
 
-void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch)
+void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch,
+           const std::function<void (juce::PopupMenu&)>& addMore)
 {
     const juce::Component::SafePointer<juce::Component> safeWindow (&window);
     auto flip = viewSwitch.has_value() ? viewSwitch->flip : nullptr;
+    auto menu = create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr);
 
-    create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr)
-        .showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
+    if (addMore != nullptr)
+        addMore (menu);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
                         [&commands, safeWindow, flip] (int chosen) {
                             if (chosen <= 0 || safeWindow == nullptr)
                                 return;

@@ -28,5 +28,7 @@ juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch = 
 
 // Shows the menu at the mouse, drawn inside `window` (a plug-in's window
 // stays the one place it draws), and runs the chosen command or flips the switch.
-void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch = std::nullopt);
+// `addMore`, if given, appends items that run their own actions.
+void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewSwitch> viewSwitch = std::nullopt,
+           const std::function<void (juce::PopupMenu&)>& addMore = nullptr);
 } // namespace ShapeToolsMenu

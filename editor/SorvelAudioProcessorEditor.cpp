@@ -4,6 +4,7 @@
 #include "ShapePresets.h"
 #include "ShapeToolsMenu.h"
 #include "SorvelAudioProcessor.h"
+#include "UserShapesMenu.h"
 #include "WindowSizeMemory.h"
 
 namespace
@@ -168,7 +169,10 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     addAndMakeVisible (presetBar);
 
     addChildComponent (notice);
-    envelopeEditor.onContextMenu = [this] { ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch()); };
+    envelopeEditor.onContextMenu = [this] {
+        ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch(),
+                              [this] (juce::PopupMenu& menu) { UserShapesMenu::addTo (menu, presetBrowser, currentLane); });
+    };
 
     // The editing keys work once the window has the keyboard focus, which a
     // click anywhere in it gives; keys it does not use go on to the host.

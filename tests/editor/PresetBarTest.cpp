@@ -10,6 +10,9 @@
 #include "FactoryPresets.h"
 #include "PixelTestSupport.h"
 #include "PresetFile.h"
+#include "ShapePresets.h"
+#include "UserShapeFile.h"
+#include "UserShapesMenu.h"
 #include "SorvelAudioProcessor.h"
 #include "SorvelAudioProcessorEditor.h"
 #include "TestPaths.h"
@@ -360,4 +363,48 @@ TEST_F (PresetBarTest, TheWindowSizeIsKeptAndRemembered)
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (1100, 650));
     EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), SorvelAudioProcessorEditor::minimumWidth);
     EXPECT_EQ (window.getConstrainer()->getMaximumHeight(), SorvelAudioProcessorEditor::maximumHeight);
+}
+
+// Save shape... keeps the shown lane's shape under a typed name; Load shape
+// lists it with a picture of its curve and loads it into the shown lane as
+// one undo step.
+TEST_F (PresetBarTest, UserShapesAreSavedAndLoadedIntoTheShownLane)
+{
+    processor.setShape (1, makePresetShape (5));
+    editor->selectLane (1);
+    browser().saveShape (1);
+    ASSERT_NE (browser().getOpenDialog(), nullptr);
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog()->getTextEditor ("name")->hasKeyboardFocus (false); }));
+    type ("Ramp down");
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    ASSERT_TRUE (UserShapeFile::fileFor (processor.getLibraryFolders().userShapes, "Ramp down").existsAsFile());
+
+    editor->selectLane (2);
+    juce::PopupMenu menu;
+    UserShapesMenu::addTo (menu, browser(), editor->getCurrentLane());
+
+    const juce::PopupMenu::Item* load = nullptr;
+    juce::StringArray top;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        top.add (it.getItem().text);
+        if (it.getItem().text == "Load shape")
+            for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                if (sub.getItem().text == "Ramp down")
+                    load = &sub.getItem();
+    }
+    EXPECT_TRUE (top.contains ("Save shape..."));
+    ASSERT_NE (load, nullptr);
+    EXPECT_NE (load->image, nullptr);
+    ASSERT_TRUE (load->action != nullptr);
+
+    const auto steps = processor.getShapeHistory().getNumUndoSteps();
+    const auto before = processor.getShape (2);
+    load->action();
+    EXPECT_EQ (processor.getShape (2), makePresetShape (5));
+    EXPECT_EQ (processor.getShape (1), makePresetShape (5));
+    EXPECT_EQ (processor.getShapeHistory().getNumUndoSteps(), steps + 1);
+    EXPECT_EQ (processor.getShapeHistory().undo(), 2);
+    EXPECT_EQ (processor.getShape (2), before);
 }
