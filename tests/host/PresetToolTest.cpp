@@ -4,6 +4,7 @@
 
 #include "TestPaths.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -31,7 +32,7 @@ struct ToolResult
 
 ToolResult runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { tool.getFullPathName(), "--quiet" };
+    juce::StringArray command { tool.getFullPathName() };
     command.addArray (args);
 
     juce::ChildProcess process;
@@ -166,7 +167,9 @@ TEST (PresetInterchange, ThePresetAHostWritesLoadsInTheLibraryWithoutTheBypass)
         const auto id = param->getStringAttribute ("id");
         const auto* other = loaded->getChildByAttribute ("id", id);
         ASSERT_NE (other, nullptr) << id;
-        EXPECT_NEAR (other->getDoubleAttribute ("value"), param->getDoubleAttribute ("value"), 1.0e-4) << id;
+        // The framework keeps a value through its normalised range.
+        const auto value = param->getDoubleAttribute ("value");
+        EXPECT_NEAR (other->getDoubleAttribute ("value"), value, juce::jmax (1.0e-5, std::abs (value) * 1.0e-6)) << id;
     }
 
     // Imported into a library, it is listed and renders as it did.
