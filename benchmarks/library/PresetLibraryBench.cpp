@@ -1,7 +1,11 @@
 // Opening the preset menu: a scan of a user folder of 2,000 presets in 20
-// category folders (every file read and checked), then the list walked once
-// as the menu is built from it. It must stay well under 100 ms.
+// category folders, then the list walked once as the menu is built from it.
+// The first scan of a library reads and checks every file (scanFirst); the
+// scan each opening of the menu makes after that reads only what changed
+// (scanAgain). Opening the menu must stay well under 100 ms.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "FactoryPresets.h"
 #include "PresetFile.h"
@@ -35,27 +39,51 @@ const LibraryFolders& bigLibrary()
     return folders;
 }
 
-void scanAndList (benchmark::State& state)
+// What the menu does with the list: one item per preset, under its category.
+void buildMenu (const PresetLibrary& library)
 {
-    PresetLibrary library (bigLibrary());
+    juce::StringArray items;
+    for (const auto& entry : library.entries())
+        items.add (entry.category + "/" + entry.name);
+    benchmark::DoNotOptimize (items);
+}
 
-    for (auto _ : state)
-    {
-        library.scan();
-
-        // What the menu does with the list: one item per preset, under its
-        // category.
-        juce::StringArray items;
-        for (const auto& entry : library.entries())
-            items.add (entry.category + "/" + entry.name);
-        benchmark::DoNotOptimize (items);
-    }
-
+void check (benchmark::State& state, const PresetLibrary& library)
+{
     if ((int) library.entries().size() != presetCount + FactoryPresets::count() || ! library.refusedFiles().isEmpty())
         state.SkipWithError ("the library did not list every preset");
 
     state.counters["presets"] = (double) library.entries().size();
 }
+
+void scanFirst (benchmark::State& state)
+{
+    std::unique_ptr<PresetLibrary> library;
+
+    for (auto _ : state)
+    {
+        library = std::make_unique<PresetLibrary> (bigLibrary());
+        library->scan();
+        buildMenu (*library);
+    }
+
+    check (state, *library);
+}
+
+void scanAgain (benchmark::State& state)
+{
+    PresetLibrary library (bigLibrary());
+    library.scan();
+
+    for (auto _ : state)
+    {
+        library.scan();
+        buildMenu (library);
+    }
+
+    check (state, library);
+}
 } // namespace
 
-BENCHMARK (scanAndList)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (scanFirst)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (scanAgain)->Unit (benchmark::kMillisecond)->MinTime (1.0);

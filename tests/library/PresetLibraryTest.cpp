@@ -144,6 +144,29 @@ TEST (PresetLibrary, ADamagedFileIsSkippedWithItsReasonAndLeftAsItIs)
     EXPECT_EQ (after, garbage);
 }
 
+TEST (PresetLibrary, ARescanSeesFilesChangedSinceTheLastScan)
+{
+    const auto folders = LibraryFolders::under (scratchFolder());
+    PresetLibrary library (folders);
+    ASSERT_TRUE (library.save ("Changing", "", soundWithMix (20)).wasOk());
+    library.scan();
+    ASSERT_EQ (namesOf (library, false), juce::StringArray { "|Changing" });
+
+    // Another program damages the file between two openings of the menu.
+    const auto file = folders.userPresets.getChildFile ("Changing.vstpreset");
+    writeBytes (file, juce::MemoryBlock ("VST3 damaged", 12));
+    library.scan();
+    EXPECT_TRUE (namesOf (library, false).isEmpty());
+    EXPECT_EQ (library.refusedFiles().size(), 1);
+
+    // And mends it again.
+    ASSERT_TRUE (library.save ("Changing", "", soundWithMix (21)).wasOk());
+    library.scan();
+    EXPECT_EQ (namesOf (library, false), juce::StringArray { "|Changing" });
+    EXPECT_TRUE (library.refusedFiles().isEmpty());
+    EXPECT_EQ (library.load (library.entries().back()).state, soundWithMix (21));
+}
+
 TEST (PresetLibrary, SavingRefusesUnsafeNamesAndDamagedSoundsAndTellsWhatExists)
 {
     const auto root = scratchFolder();
