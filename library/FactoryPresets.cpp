@@ -60,7 +60,36 @@ struct Sound
     const char* name;
     Settings settings;
     std::string volume, lowPass, highPass; // shape texts
+    const char* exactText = nullptr;       // the whole XML text, when given
 };
+
+// What a new instance saves, byte for byte: the framework's tree with its
+// parameters in its own order and its values as it stores them (the
+// defaults, each through the parameter's normalised range and back), the
+// three lanes at the first preset shape, the audio view on. Init is this
+// text, so that choosing Init is loading a new instance's state.
+constexpr const char* newInstanceText =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <SorvelState"
+    " envVolume=\"0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0\""
+    " envLowPass=\"0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0\""
+    " envHighPass=\"0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0\""
+    " showAudio=\"1\">"
+    "<PARAM id=\"division\" value=\"3.0\"/>"
+    "<PARAM id=\"hpFreq\" value=\"800.0001831054688\"/>"
+    "<PARAM id=\"hpOn\" value=\"0.0\"/>"
+    "<PARAM id=\"hpRes\" value=\"0.7099999785423279\"/>"
+    "<PARAM id=\"hpSlope\" value=\"1.0\"/>"
+    "<PARAM id=\"loop\" value=\"1.0\"/>"
+    "<PARAM id=\"lpFreq\" value=\"120.0000305175781\"/>"
+    "<PARAM id=\"lpOn\" value=\"0.0\"/>"
+    "<PARAM id=\"lpRes\" value=\"0.7099999785423279\"/>"
+    "<PARAM id=\"lpSlope\" value=\"1.0\"/>"
+    "<PARAM id=\"mix\" value=\"100.0\"/>"
+    "<PARAM id=\"modifier\" value=\"0.0\"/>"
+    "<PARAM id=\"retrigger\" value=\"0.0\"/>"
+    "<PARAM id=\"smooth\" value=\"2.999999761581421\"/>"
+    "<PARAM id=\"volOn\" value=\"1.0\"/>"
+    "</SorvelState>";
 
 std::string text (Points points)
 {
@@ -136,7 +165,7 @@ std::vector<Sound> makeSounds()
     const auto initShape = toText (makePresetShape (0));
 
     // A new instance: every lane starts with the first preset shape.
-    sounds.push_back ({ "Init", "Init", Settings {}, initShape, initShape, initShape });
+    sounds.push_back ({ "Init", "Init", Settings {}, initShape, initShape, initShape, newInstanceText });
 
     // Pumps: the side-chained duck, straight on the beat.
     {
@@ -295,7 +324,7 @@ std::vector<Sound> makeSounds()
         fadeIn.loop = false;
         fadeIn.smooth = 10.0f;
         fadeIn.division = d4bars;
-        sounds.push_back ({ "Fade", "Fade In 4 bars", fadeIn, text ({ { 0, 0, 0.4f }, { 1, 1, 0 } }), flat(), flat() });
+        sounds.push_back ({ "Fade", "Fade In 4 bars", fadeIn, text ({ { 0, 0, 0.25f }, { 1, 1, 0 } }), flat(), flat() });
 
         Settings swell;
         swell.smooth = 5.0f;
@@ -318,9 +347,25 @@ juce::String number (float value)
     return juce::String (value);
 }
 
+// The framework's binary XML framing, as the processor writes its state: the
+// magic, the text's length (32-bit little-endian), the text, a zero byte.
+juce::MemoryBlock framed (const char* text, size_t length)
+{
+    juce::MemoryBlock block ("VC2!", 4);
+    const std::uint8_t size[] = { (std::uint8_t) (length & 0xff), (std::uint8_t) ((length >> 8) & 0xff),
+                                  (std::uint8_t) ((length >> 16) & 0xff), (std::uint8_t) ((length >> 24) & 0xff) };
+    block.append (size, 4);
+    block.append (text, length);
+    block.append ("", 1);
+    return block;
+}
+
 juce::MemoryBlock stateBlock (const Sound& sound)
 {
     namespace id = ParameterIds;
+
+    if (sound.exactText != nullptr)
+        return framed (sound.exactText, std::strlen (sound.exactText));
     const auto& s = sound.settings;
 
     juce::XmlElement root ("SorvelState");
@@ -351,21 +396,9 @@ juce::MemoryBlock stateBlock (const Sound& sound)
     add (id::hpRes, number (s.hpRes));
     add (id::hpSlope, s.hpSlope24 ? "1" : "0");
 
-    // The framework's binary XML framing, as the processor writes it.
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt (0);
-    root.writeTo (out, juce::XmlElement::TextFormat().singleLine());
-    out.writeByte (0);
-
-    auto block = out.getMemoryBlock();
-    const auto length = (std::uint32_t) (block.getSize() - 9);
-    auto* bytes = static_cast<std::uint8_t*> (block.getData());
-    bytes[4] = (std::uint8_t) (length & 0xff);
-    bytes[5] = (std::uint8_t) ((length >> 8) & 0xff);
-    bytes[6] = (std::uint8_t) ((length >> 16) & 0xff);
-    bytes[7] = (std::uint8_t) ((length >> 24) & 0xff);
-    return block;
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat().singleLine());
+    return framed (static_cast<const char*> (text.getData()), text.getDataSize());
 }
 
 bool isValid (int index)

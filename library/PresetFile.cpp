@@ -182,12 +182,12 @@ juce::String checkState (const juce::MemoryBlock& state)
     if (size < 8 || std::memcmp (bytes, "VC2!", 4) != 0)
         return "it holds no Sorvel sound";
 
+    if (const auto fault = StateBlockCheck::findFault (bytes, size); fault != StateBlockCheck::Fault::none)
+        return "its sound is damaged (" + juce::String (StateBlockCheck::describe (fault)) + ")";
+
     const auto length = (std::size_t) readLE32 (bytes + 4);
     if (length == 0 || length > size - 8)
         return "its sound is cut short";
-
-    if (const auto fault = StateBlockCheck::findFault (bytes, size); fault != StateBlockCheck::Fault::none)
-        return "its sound is damaged (" + juce::String (StateBlockCheck::describe (fault)) + ")";
 
     // The text ends at its stored length or at a zero byte, as the
     // framework's reader takes it.

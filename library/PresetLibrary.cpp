@@ -29,6 +29,37 @@ bool isSafeCategory (const juce::String& category)
     return true;
 }
 
+// A key whose plain byte order is the order people expect: letters without
+// regard to case, runs of digits by their value ("Pump 9" before "Pump 10").
+std::string sortKey (const juce::String& text)
+{
+    std::string key;
+    const auto lower = text.toLowerCase().toStdString();
+
+    for (size_t i = 0; i < lower.size();)
+    {
+        if (lower[i] >= '0' && lower[i] <= '9')
+        {
+            size_t end = i;
+            while (end < lower.size() && lower[end] >= '0' && lower[end] <= '9')
+                ++end;
+
+            auto digits = lower.substr (i, end - i);
+            digits.erase (0, std::min (digits.find_first_not_of ('0'), digits.size() - 1));
+            // The length first, so that longer numbers sort after shorter.
+            key += (char) ('0' + std::min<size_t> (digits.size(), 70));
+            key += digits;
+            i = end;
+        }
+        else
+        {
+            key += lower[i++];
+        }
+    }
+
+    return key;
+}
+
 juce::Result refusal (const juce::String& text)
 {
     return juce::Result::fail (text);
@@ -46,6 +77,7 @@ void PresetLibrary::scan()
 {
     std::vector<PresetEntry> found;
     juce::StringArray skipped;
+    std::unordered_map<juce::String, Checked> seen;
 
     for (int i = 0; i < FactoryPresets::count(); ++i)
     {
@@ -78,9 +110,25 @@ void PresetLibrary::scan()
             if (! file.hasFileExtension (PresetFile::fileExtension))
                 continue;
 
-            if (const auto result = PresetFile::read (file); ! result.ok)
+            const auto path = file.getFullPathName();
+            // The folder listing already tells each file's size and time.
+            Checked now { item.getFileSize(), item.getModificationTime(), {} };
+            const auto known = checked.find (path);
+
+            if (known != checked.end() && known->second.size == now.size && known->second.modified == now.modified)
             {
-                skipped.add (file.getFullPathName() + ": " + result.error);
+                now.error = known->second.error;
+            }
+            else
+            {
+                now.error = PresetFile::read (file).error;
+            }
+
+            seen[path] = now;
+
+            if (now.error.isNotEmpty())
+            {
+                skipped.add (path + ": " + now.error);
                 continue;
             }
 
@@ -91,16 +139,23 @@ void PresetLibrary::scan()
     if (where.userPresets.isDirectory())
         readFolder (where.userPresets, {}, 0);
 
-    std::sort (found.begin() + (std::ptrdiff_t) factoryCount, found.end(), [] (const PresetEntry& a, const PresetEntry& b) {
-        if (const auto byCategory = a.category.compareNatural (b.category); byCategory != 0)
-            return byCategory < 0;
-        if (const auto byName = a.name.compareNatural (b.name); byName != 0)
-            return byName < 0;
-        return a.name < b.name;
-    });
+    // By category, then by name, each as people count; the exact text last,
+    // so that the order never depends on the order the folder was read in.
+    std::vector<std::pair<std::string, size_t>> order;
+    for (size_t i = factoryCount; i < found.size(); ++i)
+        order.push_back ({ sortKey (found[i].category) + '\0' + sortKey (found[i].name) + '\0' + found[i].category.toStdString()
+                               + '\0' + found[i].name.toStdString(),
+                           i });
+    std::sort (order.begin(), order.end());
+
+    std::vector<PresetEntry> sorted (found.begin(), found.begin() + (std::ptrdiff_t) factoryCount);
+    for (const auto& [key, index] : order)
+        sorted.push_back (std::move (found[index]));
+    found = std::move (sorted);
 
     list = std::move (found);
     refused = skipped;
+    checked = std::move (seen);
 }
 
 const std::vector<PresetEntry>& PresetLibrary::entries() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -32,6 +33,12 @@ public:
 
     // Reads the user folder and its sub-folders. Files that are not readable
     // presets are left as they are, skipped and listed in refusedFiles().
+    // Each file is read and checked whole the first time a scan meets it;
+    // later scans of the same object read again only files that changed
+    // (another size or modification time; a save
+    // replaces a file by a new one), so that scanning again to
+    // open a menu costs little more than listing the folder. load() always
+    // reads and checks the file afresh.
     void scan();
 
     // Factory presets first, in their own order (by category), then user
@@ -80,7 +87,16 @@ public:
     const LibraryFolders& folders() const noexcept { return where; }
 
 private:
+    // What the last scans learnt about a file, and how the file was then.
+    struct Checked
+    {
+        juce::int64 size = -1;
+        juce::Time modified;
+        juce::String error; // empty: a readable preset
+    };
+
     LibraryFolders where;
     std::vector<PresetEntry> list;
     juce::StringArray refused;
+    std::unordered_map<juce::String, Checked> checked;
 };
