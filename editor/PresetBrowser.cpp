@@ -435,7 +435,9 @@ void PresetBrowser::ask (const juce::String& title, const juce::String& message,
     dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // Inside the plug-in's window, over everything else in it.
+    // Inside the plug-in's window, over everything else in it; Tab goes
+    // round its own fields and buttons, not the window's controls.
+    dialog->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     window.addAndMakeVisible (*dialog);
     dialog->setCentrePosition (window.getLocalBounds().getCentre());
 

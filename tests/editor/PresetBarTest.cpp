@@ -202,10 +202,13 @@ TEST_F (PresetBarTest, SaveAsAndRenameThroughTheirDialogs)
     ASSERT_NE (dialog, nullptr);
     ASSERT_TRUE (waitFor ([&] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }));
     type (juce::String::fromUTF8 ("Pumpe \xe2\x80\x93 Stra\xc3\x9f" "e"));
+    ASSERT_TRUE (press (Key::tabKey)); // on to the category, inside the dialog
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), dialog->getTextEditor ("category"));
+    type ("Pumps");
     ASSERT_TRUE (press (Key::returnKey));
     ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
 
-    const auto saved = userFolder().getChildFile (juce::String::fromUTF8 ("Pumpe \xe2\x80\x93 Stra\xc3\x9f" "e.vstpreset"));
+    const auto saved = userFolder().getChildFile ("Pumps").getChildFile (juce::String::fromUTF8 ("Pumpe \xe2\x80\x93 Stra\xc3\x9f" "e.vstpreset"));
     ASSERT_TRUE (saved.existsAsFile());
     EXPECT_TRUE (PresetFile::read (saved).ok);
     EXPECT_EQ (processor.getPresetName(), juce::String::fromUTF8 ("Pumpe \xe2\x80\x93 Stra\xc3\x9f" "e"));
@@ -231,7 +234,7 @@ TEST_F (PresetBarTest, SaveAsAndRenameThroughTheirDialogs)
     ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
     EXPECT_FALSE (saved.existsAsFile());
     const auto renamed = processor.getPresetName();
-    EXPECT_TRUE (userFolder().getChildFile (renamed + ".vstpreset").existsAsFile()) << renamed;
+    EXPECT_TRUE (userFolder().getChildFile ("Pumps").getChildFile (renamed + ".vstpreset").existsAsFile()) << renamed;
     EXPECT_FALSE (renamed.containsChar ('/'));
     EXPECT_TRUE (renamed.endsWith ("Renamed"));
 
