@@ -104,9 +104,9 @@ int main (int argc, char** argv)
 
     // A window size remembered by the user's own instances would change the
     // picture: the plug-in keeps its settings in a folder of this run's.
-    const auto settings = juce::File::createTempFile ("sorvel-snapshot");
-    settings.createDirectory();
-    setenv ("XDG_DATA_HOME", settings.getFullPathName().toRawUTF8(), 1);
+    const auto userData = juce::File::createTempFile ("sorvel-snapshot");
+    userData.createDirectory();
+    setenv ("XDG_DATA_HOME", userData.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
     ignoreXErrors();
@@ -202,7 +202,13 @@ int main (int argc, char** argv)
             pump (150);
         }
 
-        setParameter (*plugin, "mix", "80");
+        // A hosted plug-in takes parameter changes with the next block.
+        setParameter (*plugin, "mix", "73");
+        for (int block = 0; block < 4; ++block)
+        {
+            plugin->processBlock (audio, midi);
+            transport.samples += blockSize;
+        }
         pump (300);
         clickScreenAt (origin + presetName());
         pump (600);
@@ -230,7 +236,7 @@ int main (int argc, char** argv)
     if (! output.replaceWithData (png.getData(), png.getDataSize()))
         return fail ("cannot write " + output.getFullPathName());
 
-    settings.deleteRecursively();
+    userData.deleteRecursively();
     std::printf ("wrote %s (%d x %d)\n", output.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
     return 0;
 }
