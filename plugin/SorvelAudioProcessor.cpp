@@ -404,13 +404,33 @@ bool SorvelAudioProcessor::isPartOfSound (const juce::AudioProcessorParameter& p
     return false;
 }
 
+namespace
+{
+// A parameter's setting as the processor uses it.
+float plainOf (const juce::AudioProcessorParameter& parameter, float normalised)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+        return ranged->convertFrom0to1 (normalised);
+
+    return normalised;
+}
+
+float normalisedOf (const juce::AudioProcessorParameter& parameter, float plain)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+        return ranged->convertTo0to1 (plain);
+
+    return plain;
+}
+} // namespace
+
 Sound SorvelAudioProcessor::getSound() const
 {
     Sound sound;
 
     for (const auto* parameter : getParameters())
         if (isPartOfSound (*parameter))
-            sound.values.push_back (parameter->getValue());
+            sound.values.push_back (plainOf (*parameter, parameter->getValue()));
 
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
         sound.shapes[(size_t) lane] = getShape (lane);
@@ -424,7 +444,7 @@ Sound SorvelAudioProcessor::newInstanceSound() const
 
     for (const auto* parameter : getParameters())
         if (isPartOfSound (*parameter))
-            sound.values.push_back (parameter->getDefaultValue());
+            sound.values.push_back (plainOf (*parameter, parameter->getDefaultValue()));
 
     sound.shapes.fill (makePresetShape (0));
     return sound;
@@ -455,7 +475,7 @@ std::optional<Sound> SorvelAudioProcessor::soundFromTree (const juce::ValueTree&
         const auto plain = (float) child.getProperty (valueProperty);
 
         if (std::isfinite (plain))
-            value = ranged->convertTo0to1 (plain);
+            value = ranged->convertFrom0to1 (ranged->convertTo0to1 (plain));
     }
 
     const char* const laneNames[] = { "Volume", "Low Pass", "High Pass" };
@@ -506,14 +526,12 @@ juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, con
         if (! isPartOfSound (*parameter))
             continue;
 
-        const auto target = sound->values[k++];
-        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
-        const auto same = ranged != nullptr ? juce::exactlyEqual (ranged->convertFrom0to1 (target),
-                                                                  ranged->convertFrom0to1 (ranged->getValue()))
-                                            : juce::exactlyEqual (target, parameter->getValue());
+        const auto plain = sound->values[k++];
 
-        if (same)
+        if (juce::approximatelyEqual (plain, plainOf (*parameter, parameter->getValue())))
             continue;
+
+        const auto target = normalisedOf (*parameter, plain);
 
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (target);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "ShapeHistory.h"
 
 // A whole sound as a preset holds it: the value of every parameter that is
-// part of a sound (normalised, in the processor's parameter order; see
+// part of a sound (as the processor uses it: the plain value, snapped to
+// what the parameter can take, in the processor's parameter order; see
 // SorvelAudioProcessor::isPartOfSound) and the three lanes' shapes. What
 // belongs to the instance (the audio view, the window size, the preset's
 // name) and the host's Bypass are not part of it.
@@ -15,8 +17,9 @@ struct Sound
     std::vector<float> values;
     ShapeHistory::LaneShapes shapes;
 
-    // Values closer than this are the same setting: a value that goes
-    // through a parameter's plain form and back may move by a rounding step.
+    // Values closer than this (relative to their size, at least 1) are the
+    // same setting: a value that goes through a parameter's normalised form
+    // and back may move by a rounding step.
     static constexpr float sameValueTolerance = 1.0e-6f;
 
     friend bool operator== (const Sound& a, const Sound& b)
@@ -25,7 +28,8 @@ struct Sound
             return false;
 
         for (size_t k = 0; k < a.values.size(); ++k)
-            if (! (std::abs (a.values[k] - b.values[k]) <= sameValueTolerance))
+            if (! (std::abs (a.values[k] - b.values[k])
+                   <= sameValueTolerance * std::max ({ 1.0f, std::abs (a.values[k]), std::abs (b.values[k]) })))
                 return false;
 
         return true;
