@@ -331,7 +331,7 @@ std::vector<Sound> makeSounds()
         swell.smooth = 5.0f;
         swell.division = d1_2;
         sounds.push_back ({ "Fade", "Reverse Swell 1/2", swell,
-                            text ({ { 0, 0, 0.55f }, { 0.9f, 1, 0 }, { 1, 0, 0 } }), flat(), flat() });
+                            text ({ { 0, 0, 0.35f }, { 0.9f, 1, 0 }, { 1, 0, 0 } }), flat(), flat() });
     }
 
     return sounds;
