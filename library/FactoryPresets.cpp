@@ -227,7 +227,7 @@ std::vector<Sound> makeSounds()
         rise.division = d1bar;
         rise.lpOn = true;
         rise.lpFreq = 150.0f;
-        rise.lpRes = 1.6f;
+        rise.lpRes = 1.2f;
         sounds.push_back ({ "Filter", "Low Pass Rise 1 bar", rise, flat(),
                             text ({ { 0, 0, 0.3f }, { 1, 0.95f, 0 } }), flat() });
 
@@ -236,7 +236,7 @@ std::vector<Sound> makeSounds()
         fall.division = d2bars;
         fall.lpOn = true;
         fall.lpFreq = 200.0f;
-        fall.lpRes = 1.8f;
+        fall.lpRes = 1.4f;
         sounds.push_back ({ "Filter", "Low Pass Fall 2 bars", fall, flat(),
                             text ({ { 0, 0.95f, 0.15f }, { 1, 0, 0 } }), flat() });
 
@@ -245,7 +245,7 @@ std::vector<Sound> makeSounds()
         swell.division = d1bar;
         swell.lpOn = true;
         swell.lpFreq = 180.0f;
-        swell.lpRes = 2.2f;
+        swell.lpRes = 1.5f;
         sounds.push_back ({ "Filter", "Low Pass Swell 1 bar", swell, flat(),
                             text ({ { 0, 0, 0.35f }, { 0.5f, 0.9f, -0.35f }, { 1, 0, 0 } }), flat() });
 
@@ -263,10 +263,10 @@ std::vector<Sound> makeSounds()
         band.division = d2bars;
         band.lpOn = true;
         band.lpFreq = 300.0f;
-        band.lpRes = 1.4f;
+        band.lpRes = 1.1f;
         band.hpOn = true;
         band.hpFreq = 1200.0f;
-        band.hpRes = 1.4f;
+        band.hpRes = 1.1f;
         sounds.push_back ({ "Filter", "Band Rise 2 bars", band, flat(),
                             text ({ { 0, 0, 0.2f }, { 1, 0.95f, 0 } }),
                             text ({ { 0, 0.95f, 0.2f }, { 1, 0, 0 } }) });
@@ -274,14 +274,15 @@ std::vector<Sound> makeSounds()
 
     // Wobbles: resonant filters swinging in time.
     {
+        // The resonance lifts the kick as the cutoff passes it: the volume
+        // lane holds the level a little lower to keep the peaks in range.
         Settings eighth;
-        eighth.volOn = false;
         eighth.smooth = 4.0f;
         eighth.division = d1_8;
         eighth.lpOn = true;
         eighth.lpFreq = 140.0f;
-        eighth.lpRes = 3.2f;
-        sounds.push_back ({ "Wobble", "Wobble 1/8", eighth, flat(), sineLike (0.05f, 0.85f), flat() });
+        eighth.lpRes = 2.2f;
+        sounds.push_back ({ "Wobble", "Wobble 1/8", eighth, text ({ { 0, 0.75f, 0 }, { 1, 0.75f, 0 } }), sineLike (0.05f, 0.85f), flat() });
 
         Settings quarterTriplet;
         quarterTriplet.smooth = 3.0f;
@@ -289,9 +290,9 @@ std::vector<Sound> makeSounds()
         quarterTriplet.modifier = triplet;
         quarterTriplet.lpOn = true;
         quarterTriplet.lpFreq = 90.0f;
-        quarterTriplet.lpRes = 4.5f;
+        quarterTriplet.lpRes = 2.8f;
         sounds.push_back ({ "Wobble", "Wobble 1/4 Triplet", quarterTriplet,
-                            text ({ { 0, 1, 0 }, { 0.85f, 0.75f, 0 }, { 1, 1, 0 } }),
+                            text ({ { 0, 0.8f, 0 }, { 0.85f, 0.6f, 0 }, { 1, 0.8f, 0 } }),
                             text ({ { 0, 0.85f, -0.4f }, { 0.85f, 0.05f, 0 }, { 1, 0.85f, 0 } }), flat() });
 
         Settings half;
@@ -300,7 +301,7 @@ std::vector<Sound> makeSounds()
         half.division = d1_2;
         half.hpOn = true;
         half.hpFreq = 1200.0f;
-        half.hpRes = 2.5f;
+        half.hpRes = 1.8f;
         sounds.push_back ({ "Wobble", "High Pass Wobble 1/2", half, flat(), flat(), sineLike (0.0f, 0.8f) });
     }
 
@@ -330,7 +331,7 @@ std::vector<Sound> makeSounds()
         swell.smooth = 5.0f;
         swell.division = d1_2;
         sounds.push_back ({ "Fade", "Reverse Swell 1/2", swell,
-                            text ({ { 0, 0, 0.55f }, { 0.9f, 1, 0 }, { 1, 0, 0 } }), flat(), flat() });
+                            text ({ { 0, 0, 0.35f }, { 0.9f, 1, 0 }, { 1, 0, 0 } }), flat(), flat() });
     }
 
     return sounds;

@@ -365,6 +365,39 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedPreset { "corpus_nested_1000_unclosed", [] { return corpusPreset ("nested_1000_unclosed"); }, "nested more than 64" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
+TEST (PresetTool, TheDemoPlaysOnePresetOverTheBarsAskedFor)
+{
+    const auto folder = testFolder();
+    const auto result = runTool ({ "--demo", folder.getFullPathName(), "--preset", "Pump 1/8", "--bars", "1" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto wav = folder.getChildFile ("sorvel-demo-preset-pump-1-8.wav");
+    EXPECT_TRUE (folder.getChildFile ("sorvel-demo-preset-pump-1-8.png").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("sorvel-demo-defaults.wav").exists());
+
+    // One bar at 120 bpm and 48 kHz, and the preset's sound: the demo's
+    // input rendered with the preset gives the same samples (but for the
+    // input's rounding to 24 bits, which the demo renders before).
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (wav), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 96000);
+
+    const auto again = render (folder.getChildFile ("sorvel-demo-input.wav"), folder.getChildFile ("again.wav"),
+                               { "--preset", "Pump 1/8" });
+    std::unique_ptr<juce::AudioFormatReader> againReader (juce::WavAudioFormat().createReaderFor (
+        new juce::MemoryInputStream (again, false), true));
+    ASSERT_NE (againReader, nullptr);
+
+    juce::AudioBuffer<float> a (2, 96000), b (2, 96000);
+    reader->read (&a, 0, 96000, 0, true, true);
+    againReader->read (&b, 0, 96000, 0, true, true);
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 96000; ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    EXPECT_LT (largest, 1.0e-5f);
+}
+
 TEST (PresetTool, AnUnknownNameIsRefusedAndSavePresetNeedsAPresetFileName)
 {
     const auto folder = testFolder();

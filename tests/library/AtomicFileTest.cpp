@@ -2,6 +2,8 @@
 // file, and a failed write leaves the old one as it was.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "AtomicFile.h"
@@ -66,6 +68,32 @@ TEST (AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporary)
         EXPECT_EQ (contentOf (file), old);
         EXPECT_EQ (fileNamesIn (folder), juce::StringArray { "keep.vstpreset" });
     }
+}
+
+TEST (AtomicFile, AReallyFullDiskLeavesTheOldFileWhole)
+{
+    const auto folder = scratchFolder();
+    const auto file = folder.getChildFile ("keep.vstpreset");
+    ASSERT_TRUE (writeText (file, "old").wasOk());
+
+    // A file-size limit makes the system refuse the write as a full disk
+    // does (the limit's signal ignored, as a host would have it).
+    struct rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const juce::MemoryBlock big (64 * 1024, true);
+    const auto result = AtomicFile::write (file, big);
+
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (contentOf (file), "old");
+    EXPECT_EQ (fileNamesIn (folder), juce::StringArray { "keep.vstpreset" });
 }
 
 TEST (AtomicFile, AFailedWriteOfANewFileLeavesNothing)

@@ -177,6 +177,7 @@ TEST (FactoryPresets, EveryPresetRendersAndEachSoundsDifferent)
     const auto input = drumsAndChord (length, sampleRate);
 
     std::vector<std::vector<float>> outlines;
+    ASSERT_LT (input.getMagnitude (0, 0, length), 0.89f);
 
     for (int i = 0; i < FactoryPresets::count(); ++i)
     {
@@ -202,10 +203,10 @@ TEST (FactoryPresets, EveryPresetRendersAndEachSoundsDifferent)
             for (int s = 0; s < length; ++s)
                 ASSERT_TRUE (std::isfinite (audio.getSample (c, s))) << "sample " << s;
 
-        // Something is heard, and nothing is louder than the input allows
-        // a resonant filter to make it.
+        // Something is heard, and no resonance pushes the input, which
+        // peaks below -1 dBFS, past full scale.
         EXPECT_GT (audio.getRMSLevel (0, 0, length), 0.01f);
-        EXPECT_LT (audio.getMagnitude (0, 0, length), 4.0f);
+        EXPECT_LT (audio.getMagnitude (0, 0, length), 1.0f);
 
         outlines.push_back (loudnessOutline (audio, 24000 * 4 / 64));
     }

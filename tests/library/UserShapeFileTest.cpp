@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ScratchFolder.h"
 #include "ShapePresets.h"
@@ -65,7 +66,9 @@ TEST (UserShapeFile, RefusesUnsafeNamesAndUnreadableShapes)
 struct DamagedShape
 {
     const char* label;
-    juce::MemoryBlock bytes;
+    // The file's bytes. Not a juce::MemoryBlock: the framework counts those,
+    // and would take the table, destroyed after its count, for a leak.
+    std::string text;
     const char* reasonContains;
 };
 
@@ -74,7 +77,6 @@ void PrintTo (const DamagedShape& c, std::ostream* os)
     *os << c.label;
 }
 
-juce::MemoryBlock bytesOf (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
 
 class DamagedShapeFiles : public ::testing::TestWithParam<DamagedShape>
 {
@@ -85,7 +87,8 @@ TEST_P (DamagedShapeFiles, AreRefusedLeftAsTheyAreAndSkippedInTheList)
     const auto& c = GetParam();
     const auto folder = scratchFolder();
     const auto file = folder.getChildFile ("Damaged.sorvelshape");
-    ASSERT_TRUE (c.bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+    const juce::MemoryBlock bytes (c.text.data(), c.text.size());
+    ASSERT_TRUE (bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (bytes.getData(), bytes.getSize()));
     ASSERT_TRUE (UserShapeFile::write (folder, { "Good", presetText (9) }).wasOk());
 
     UserShape shape { "untouched", "untouched" };
@@ -101,21 +104,21 @@ TEST_P (DamagedShapeFiles, AreRefusedLeftAsTheyAreAndSkippedInTheList)
 
     juce::MemoryBlock after;
     file.loadFileAsData (after);
-    EXPECT_EQ (after, c.bytes);
+    EXPECT_EQ (after, bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Table, DamagedShapeFiles,
     ::testing::Values (
         DamagedShape { "empty", {}, "empty" },
-        DamagedShape { "not_a_shape_file", bytesOf ("hello\n"), "not a Sorvel shape file" },
-        DamagedShape { "later_version", bytesOf ("SorvelShape 2\nname=x\nshape=0,0,0;1000000,1000000,0\n"), "version 2" },
-        DamagedShape { "unreadable_version", bytesOf ("SorvelShape one\nname=x\n"), "version is not readable" },
-        DamagedShape { "no_shape", bytesOf ("SorvelShape 1\nname=x\n"), "holds no shape" },
-        DamagedShape { "one_point", bytesOf ("SorvelShape 1\nname=x\nshape=0,1000000,0\n"), "not readable" },
-        DamagedShape { "not_a_field", bytesOf ("SorvelShape 1\nname=x\ngarbage\nshape=0,0,0;1000000,0,0\n"), "not a field" },
-        DamagedShape { "not_utf8", bytesOf ("SorvelShape 1\nname=\xff\xfe\nshape=0,0,0;1000000,0,0\n"), "not UTF-8" },
-        DamagedShape { "zero_byte", juce::MemoryBlock ("SorvelShape 1\nname=a\0b\nshape=0,0,0;1000000,0,0\n", 47), "not text" },
-        DamagedShape { "oversized", juce::MemoryBlock ((size_t) UserShapeFile::maximumFileSize + 1, true), "larger than 64 KiB" }),
+        DamagedShape { "not_a_shape_file", "hello\n", "not a Sorvel shape file" },
+        DamagedShape { "later_version", "SorvelShape 2\nname=x\nshape=0,0,0;1000000,1000000,0\n", "version 2" },
+        DamagedShape { "unreadable_version", "SorvelShape one\nname=x\n", "version is not readable" },
+        DamagedShape { "no_shape", "SorvelShape 1\nname=x\n", "holds no shape" },
+        DamagedShape { "one_point", "SorvelShape 1\nname=x\nshape=0,1000000,0\n", "not readable" },
+        DamagedShape { "not_a_field", "SorvelShape 1\nname=x\ngarbage\nshape=0,0,0;1000000,0,0\n", "not a field" },
+        DamagedShape { "not_utf8", "SorvelShape 1\nname=\xff\xfe\nshape=0,0,0;1000000,0,0\n", "not UTF-8" },
+        DamagedShape { "zero_byte", std::string ("SorvelShape 1\nname=a\0b\nshape=0,0,0;1000000,0,0\n", 47), "not text" },
+        DamagedShape { "oversized", std::string ((size_t) UserShapeFile::maximumFileSize + 1, 'x'), "larger than 64 KiB" }),
     [] (const auto& info) { return std::string (info.param.label); });
 } // namespace
