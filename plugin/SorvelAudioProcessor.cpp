@@ -307,10 +307,21 @@ void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::
     state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
 
     const auto changed = savedAsPreset == nullptr && isSoundChanged();
+    const auto newInstance = newInstanceSound();
     {
         const juce::ScopedLock lock (presetLock);
-        state.setProperty (presetNamePropertyName, savedAsPreset != nullptr ? *savedAsPreset : presetName, nullptr);
-        state.setProperty (presetChangedPropertyName, changed, nullptr);
+
+        // A sound that came from Init names no preset: a state without a
+        // name reads back as exactly that (see setStateInformation), and a
+        // new instance saves what it always saved.
+        const auto fromInit = savedAsPreset == nullptr && presetName == initPresetName && ! presetMarkedChanged
+                              && presetSound == newInstance;
+
+        if (! fromInit)
+        {
+            state.setProperty (presetNamePropertyName, savedAsPreset != nullptr ? *savedAsPreset : presetName, nullptr);
+            state.setProperty (presetChangedPropertyName, changed, nullptr);
+        }
 
         if (! windowSize.isEmpty())
         {

@@ -296,6 +296,15 @@ TEST (PresetLoad, NameMarkAndWindowSizeTravelWithTheState)
         EXPECT_EQ (target.getWindowSize(), juce::Rectangle<int> (1000, 640)) << "a state without a size keeps it";
     }
 
+    // A sound that came from Init saves no name (a new instance's state is
+    // what it always was); one changed since, or loaded under a name, does.
+    {
+        SorvelAudioProcessor fresh;
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (fresh).getData(), (int) saveState (fresh).getSize());
+        EXPECT_FALSE (saved->hasAttribute ("presetName"));
+        EXPECT_FALSE (saved->hasAttribute ("presetChanged"));
+    }
+
     // The block saved as a preset names that preset, unchanged.
     SorvelAudioProcessor p;
     setPlain (p, "mix", 20.0f);

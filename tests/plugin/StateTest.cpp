@@ -475,12 +475,7 @@ TEST (State, AudioDisplaySettingIsKeptAndOlderStatesShowTheAudio)
         ASSERT_NE (saved, nullptr);
         ASSERT_FALSE (old->hasAttribute ("showAudio"));
         EXPECT_EQ (saved->getStringAttribute ("showAudio"), "1");
-        // Beside it, the preset's name and mark: an old state names no preset,
-        // so it shows "Init", changed (neither corpus state is a new
-        // instance's sound: the shapes of "default" are an older default).
-        EXPECT_EQ (saved->getStringAttribute ("presetName"), "Init");
-        EXPECT_EQ (saved->getStringAttribute ("presetChanged"), "1");
-        EXPECT_EQ (saved->getNumAttributes(), old->getNumAttributes() + 3);
+        EXPECT_EQ (saved->getNumAttributes(), old->getNumAttributes() + 1);
 
         // The shapes' texts come back as they were (a damaged one leaves the
         // lane as it was), the parameters as the framework rounds them.
