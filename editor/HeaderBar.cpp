@@ -58,6 +58,14 @@ void HeaderBar::mouseUp (const juce::MouseEvent& e)
         onLogoClicked();
 }
 
+namespace
+{
+juce::Font titleFont()
+{
+    return juce::Font (juce::FontOptions (13.0f, juce::Font::bold)).withExtraKerningFactor (0.14f);
+}
+} // namespace
+
 void HeaderBar::paint (juce::Graphics& g)
 {
     const auto r = getLocalBounds().toFloat();
@@ -90,9 +98,15 @@ void HeaderBar::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colour (SorvelPalette::textBright).withAlpha (0.9f));
-    g.setFont (juce::Font (juce::FontOptions (13.0f, juce::Font::bold)).withExtraKerningFactor (0.14f));
+    g.setFont (titleFont());
     g.drawText ("SORVEL", juce::Rectangle<float> (tx, r.getY(), juce::jmax (0.0f, r.getRight() - tx), r.getHeight()),
                 juce::Justification::centredLeft, true);
+}
+
+float HeaderBar::getTitleRight() const
+{
+    const auto start = logoPath.isEmpty() ? 14.0f : getLogoBounds().getRight() + 24.0f;
+    return start + juce::GlyphArrangement::getStringWidth (titleFont(), "SORVEL");
 }
 
 juce::Rectangle<int> HeaderBar::getFocusArea() const

@@ -36,6 +36,9 @@ public:
     // The logo's hit area: its rectangle grown by 4 px on every side.
     bool isOnLogo (juce::Point<float> position) const;
     bool isLogoHovered() const noexcept { return hover; }
+
+    // Where the title "SORVEL" ends: the header is free from there on.
+    float getTitleRight() const;
     bool hasLogo() const noexcept { return ! logoPath.isEmpty(); }
 
 private:

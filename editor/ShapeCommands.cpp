@@ -49,8 +49,9 @@ bool ShapeCommands::perform (Command command)
         {
             const auto changed = command == Command::undo ? history.undo() : history.redo();
 
-            // The lane that changed is shown, so the user sees what was taken back.
-            if (changed >= 0)
+            // The lane that changed is shown, so the user sees what was taken
+            // back; a step of every lane leaves the shown one.
+            if (changed >= 0 && changed != ShapeHistory::everyLane)
                 window.showLane (changed);
 
             return changed >= 0;

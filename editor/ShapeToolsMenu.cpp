@@ -55,7 +55,6 @@ void show (ShapeCommands& commands, juce::Component& window, std::optional<ViewS
 {
     const juce::Component::SafePointer<juce::Component> safeWindow (&window);
     auto flip = viewSwitch.has_value() ? viewSwitch->flip : nullptr;
-
     create (commands, viewSwitch.has_value() ? &*viewSwitch : nullptr, more)
         .showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withMousePosition(),
                         [&commands, safeWindow, flip] (int chosen) {

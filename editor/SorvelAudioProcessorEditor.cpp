@@ -4,6 +4,8 @@
 #include "ShapePresets.h"
 #include "ShapeToolsMenu.h"
 #include "SorvelAudioProcessor.h"
+#include "UserShapesMenu.h"
+#include "WindowSizeMemory.h"
 
 namespace
 {
@@ -85,6 +87,8 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
       shapeCommands (p, { [this] { return currentLane; },
                           [this] (int lane) { selectLane (lane); },
                           [this] (const juce::String& message) { notice.show (message); } }),
+      presetBar (p),
+      presetBrowser (p, *this, [this] (const juce::String& message) { notice.show (message); }),
       tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -159,10 +163,19 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
         addAndMakeVisible (button);
     }
 
+    presetBar.onPrevious = [this] { presetBrowser.step (-1); };
+    presetBar.onNext = [this] { presetBrowser.step (1); };
+    presetBar.onOpenMenu = [this] { presetBrowser.showMenu (presetBar); };
+    addAndMakeVisible (presetBar);
+
     addChildComponent (notice);
     envelopeEditor.onContextMenu = [this] {
         ShapeToolsMenu::show (shapeCommands, *this, getAudioSwitch(),
-                              [this] (juce::PopupMenu& menu) { envelopeEditor.getDrawing().addMenuItems (menu); });
+                              [this] (juce::PopupMenu& menu) {
+                                  envelopeEditor.getDrawing().addMenuItems (menu);
+                                  menu.addSeparator();
+                                  UserShapesMenu::addTo (menu, presetBrowser, currentLane);
+                              });
     };
 
     // The editing keys work once the window has the keyboard focus, which a
@@ -177,12 +190,27 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     access = std::make_unique<WindowAccess> (*this, audioProcessor.valueTreeState);
 
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    setSize (defaultWidth, defaultHeight);
+    sizeLimits.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setConstrainer (&sizeLimits);
+
+    // A size the user chose with the resize corner becomes the one new instances open with.
+    sizeLimits.onUserResized = [this] {
+        WindowSizeMemory::write (audioProcessor.getLibraryFolders().settingsFile, { getWidth(), getHeight() });
+    };
+
+    // The instance's own size, else the size the user last chose, else the default.
+    const auto openedAt = WindowSizeMemory::initialSize (audioProcessor.getWindowSize(),
+                                              WindowSizeMemory::read (audioProcessor.getLibraryFolders().settingsFile),
+                                              { defaultWidth, defaultHeight }, { minimumWidth, minimumHeight },
+                                              { maximumWidth, maximumHeight });
+    setSize (openedAt.x, openedAt.y);
+    sizeFollowed = true;
+    audioProcessor.setWindowSize (getWidth(), getHeight());
 }
 
 SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()
 {
+
     access.reset();
     removeKeyListener (&shapeCommands);
     setLookAndFeel (nullptr);
@@ -282,6 +310,13 @@ void SorvelAudioProcessorEditor::resized()
         smoothKnob.slider.setBounds (centredIn (row.removeFromRight (smoothKnobWidth), smoothKnobWidth, smoothKnobHeight));
         row.removeFromRight (4);
         smoothKnob.label.setBounds (row.removeFromRight (smoothLabelWidth));
+
+        // The preset bar in the free middle, between the title and the Smooth label.
+        const int left = juce::roundToInt (header.getTitleRight()) + 16;
+        const int right = smoothKnob.label.getX() - 12;
+        const int width = juce::jlimit (0, presetBarMaximumWidth, right - left);
+        presetBar.setBounds (centredIn ({ left, headerArea.getY(), juce::jmax (0, right - left), headerArea.getHeight() },
+                                        width, presetBarHeight));
     }
 
     auto body = area.reduced (bodyInset);
@@ -361,4 +396,7 @@ void SorvelAudioProcessorEditor::resized()
 
     envelopeEditor.setBounds (body);
     notice.placeWithin (body);
+
+    if (sizeFollowed)
+        audioProcessor.setWindowSize (getWidth(), getHeight());
 }

@@ -13,10 +13,13 @@
 #include "HeaderBar.h"
 #include "LabelledKnob.h"
 #include "LaneTab.h"
+#include "PresetBar.h"
+#include "PresetBrowser.h"
 #include "ShapeButton.h"
 #include "ShapeCommands.h"
 #include "ShapeToolsMenu.h"
 #include "SorvelLookAndFeel.h"
+#include "UserSizeConstrainer.h"
 #include "WindowAccess.h"
 
 class SorvelAudioProcessor;
@@ -66,6 +69,12 @@ public:
     const juce::OwnedArray<ShapeButton>& getPresetButtons() const noexcept { return presetButtons; }
     AboutPanel& getAboutPanel() noexcept { return aboutPanel; }
     ShapeCommands& getShapeCommands() noexcept { return shapeCommands; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+    PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
+
+    // The preset bar's room in the header: from past the title to short of
+    // the Smooth label, at most this wide, centred in what is free.
+    static constexpr int presetBarMaximumWidth = 340, presetBarHeight = 24;
 
     // The context menu's switch that shows or hides the audio under the curve.
     ShapeToolsMenu::ViewSwitch getAudioSwitch();
@@ -102,6 +111,10 @@ private:
     juce::OwnedArray<ShapeButton> presetButtons;
     FadingNotice notice;
     ShapeCommands shapeCommands;
+    PresetBar presetBar;
+    PresetBrowser presetBrowser;
+    UserSizeConstrainer sizeLimits;
+    bool sizeFollowed = false; // from the end of construction on, sizes are kept
     AboutPanel aboutPanel;
     std::unique_ptr<WindowAccess> access; // made once the controls are set up
     juce::TooltipWindow tooltipWindow;

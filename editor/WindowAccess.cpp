@@ -129,6 +129,7 @@ std::vector<juce::Component*> WindowAccess::getTabStops() const
         return { &about.getWebsiteLink() };
 
     std::vector<juce::Component*> stops { &window.getSmoothKnob().slider, &window.getLoopSwitch(), &window.getHeader(),
+                                          &window.getPresetBar(),
                                           &window.getDivisionButtons(), &window.getModifierButtons() };
 
     for (int i = 0; i < 3; ++i)

@@ -17,7 +17,7 @@ class SorvelAudioProcessorEditor;
 // no text of their own.
 //
 // Tab order, in reading order: Smooth, Loop, the about button (the logo),
-// Length, Length Type, each lane's tab followed by its switch, the shown
+// the preset bar, Length, Length Type, each lane's tab followed by its switch, the shown
 // filter's Slope, Cutoff and Resonance, the envelope editor, the twelve
 // presets, Dry/Wet. Hidden controls are skipped. While the about panel is
 // open, its link is the only stop.

@@ -48,6 +48,53 @@ private:
     bool skipFirstPerform;
 };
 
+// One change of all three lanes' shapes together.
+class ShapeHistory::EveryLaneStep : public juce::UndoableAction
+{
+public:
+    EveryLaneStep (ShapeHistory& ownerToUse, LaneShapes beforeToUse, LaneShapes afterToUse)
+        : owner (ownerToUse),
+          before (std::move (beforeToUse)),
+          after (std::move (afterToUse))
+    {
+    }
+
+    bool perform() override
+    {
+        applyWhereChanged (before, after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        applyWhereChanged (after, before);
+        return true;
+    }
+
+    int getSizeInUnits() override
+    {
+        int points = 0;
+
+        for (size_t lane = 0; lane < before.size(); ++lane)
+            points += before[lane].getNumPoints() + after[lane].getNumPoints();
+
+        return points;
+    }
+
+private:
+    void applyWhereChanged (const LaneShapes& from, const LaneShapes& to)
+    {
+        owner.lastLane = everyLane;
+
+        for (size_t lane = 0; lane < to.size(); ++lane)
+            if (! (from[lane] == to[lane]))
+                owner.apply ((int) lane, to[lane]);
+    }
+
+    ShapeHistory& owner;
+    const LaneShapes before, after;
+};
+
 ShapeHistory::ShapeHistory (ApplyShape applyToUse)
     : apply (std::move (applyToUse)),
       manager (maximumPointsHeld, minimumSteps)
@@ -75,6 +122,23 @@ bool ShapeHistory::add (int lane, const EnvelopeShape& before, const EnvelopeSha
 
     manager.beginNewTransaction();
     return manager.perform (new Step (*this, lane, before, after, alreadyApplied));
+}
+
+bool ShapeHistory::performEveryLane (const LaneShapes& before, const LaneShapes& after, const juce::String& description)
+{
+    dropIfStale();
+
+    if (before == after)
+        return false;
+
+    manager.beginNewTransaction (description);
+    return manager.perform (new EveryLaneStep (*this, before, after), description);
+}
+
+juce::String ShapeHistory::getUndoDescription()
+{
+    dropIfStale();
+    return manager.canUndo() ? manager.getUndoDescription() : juce::String();
 }
 
 bool ShapeHistory::canUndo()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "EnvelopeLane.h"
 #include "EnvelopeShape.h"
 
 // The undo history of the lanes' shapes: one step per change made in the
@@ -23,6 +25,11 @@ public:
     // At least this many steps are kept, however large the shapes.
     static constexpr int minimumSteps = 100;
 
+    // What undo() and redo() return for a step that changed every lane at once.
+    static constexpr int everyLane = numEnvelopeLanes;
+
+    using LaneShapes = std::array<EnvelopeShape, numEnvelopeLanes>;
+
     explicit ShapeHistory (ApplyShape applyToUse);
     ~ShapeHistory();
 
@@ -33,6 +40,15 @@ public:
     // Records as one step a change the processor already has (a drag, whose
     // every step was sent as it happened). Returns false when nothing changed.
     bool recordApplied (int lane, const EnvelopeShape& before, const EnvelopeShape& after);
+
+    // Replaces all three shapes as one step named `description` (a whole
+    // sound loaded at once); lanes whose shape stays the same are not sent.
+    // Returns false, recording and sending nothing, when no lane changes.
+    bool performEveryLane (const LaneShapes& before, const LaneShapes& after, const juce::String& description);
+
+    // The name of the step undo() would take back ("" for a single-lane edit
+    // or when there is none).
+    juce::String getUndoDescription();
 
     bool canUndo();
     bool canRedo();
@@ -56,6 +72,7 @@ public:
 
 private:
     class Step;
+    class EveryLaneStep;
 
     void dropIfStale();
     bool add (int lane, const EnvelopeShape& before, const EnvelopeShape& after, bool alreadyApplied);

@@ -1,5 +1,8 @@
 #include "SorvelAudioProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 #include "CycleLength.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
@@ -62,6 +65,8 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpFreqValue = valueTreeState.getRawParameterValue (id::hpFreq);
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
+
+    presetSound = getSound();
 
     const juce::ScopedLock lock (audioTraceLock);
     updateAudioTraceRecording();
@@ -291,6 +296,18 @@ const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept
 
 void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, nullptr);
+}
+
+juce::MemoryBlock SorvelAudioProcessor::getStateForPreset (const juce::String& name)
+{
+    juce::MemoryBlock block;
+    writeState (block, &name);
+    return block;
+}
+
+void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::String* savedAsPreset)
+{
     auto state = valueTreeState.copyState();
 
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
@@ -305,22 +322,57 @@ void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (const auto grid = getEditorGrid(); grid != EditorGrid {})
         state.setProperty (editorGridPropertyName, juce::String (grid.toText()), nullptr);
 
+    const auto changed = savedAsPreset == nullptr && isSoundChanged();
+    const auto newInstance = newInstanceSound();
+    {
+        const juce::ScopedLock lock (presetLock);
+
+        // A sound that came from Init names no preset: a state without a
+        // name reads back as exactly that (see setStateInformation), and a
+        // new instance saves what it always saved.
+        const auto fromInit = savedAsPreset == nullptr && presetName == initPresetName && ! presetMarkedChanged
+                              && presetSound == newInstance;
+
+        if (! fromInit)
+        {
+            state.setProperty (presetNamePropertyName, savedAsPreset != nullptr ? *savedAsPreset : presetName, nullptr);
+            state.setProperty (presetChangedPropertyName, changed, nullptr);
+        }
+
+        if (! windowSize.isEmpty())
+        {
+            state.setProperty (windowWidthPropertyName, windowSize.getWidth(), nullptr);
+            state.setProperty (windowHeightPropertyName, windowSize.getHeight(), nullptr);
+        }
+    }
+
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
-void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+juce::ValueTree SorvelAudioProcessor::readStateTree (const void* data, size_t size) const
 {
     // Damaged text never reaches the framework's XML reader (see StateBlockCheck).
-    if (sizeInBytes < 0 || ! StateBlockCheck::isReadable (data, (size_t) sizeInBytes))
-        return;
+    if (size > (size_t) std::numeric_limits<int>::max() || ! StateBlockCheck::isReadable (data, size))
+        return {};
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = getXmlFromBinary (data, (int) size);
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return {};
+
+    return juce::ValueTree::fromXml (*xml);
+}
+
+void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes < 0)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = readStateTree (data, (size_t) sizeInBytes);
+
+    if (! tree.isValid())
+        return;
 
     // The shapes below are not edits: nothing from before them may be undone into them.
     shapeHistory.clearFromAnyThread();
@@ -348,6 +400,229 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
                        .value_or (EditorGrid {}));
 
     valueTreeState.replaceState (tree);
+
+    // The preset the state was made from. A state from before presets had
+    // names is compared with a new instance's sound, so it shows "Init",
+    // marked changed unless it is that sound.
+    const auto named = tree.hasProperty (presetNamePropertyName);
+    const auto restoredName = tree.getProperty (presetNamePropertyName).toString();
+    auto reference = named ? getSound() : newInstanceSound();
+    const auto width = (int) tree.getProperty (windowWidthPropertyName, 0);
+    const auto height = (int) tree.getProperty (windowHeightPropertyName, 0);
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = named && restoredName.isNotEmpty() ? restoredName : juce::String (initPresetName);
+        presetSound = std::move (reference);
+        presetMarkedChanged = named && (bool) tree.getProperty (presetChangedPropertyName, false);
+
+        if (width > 0 && height > 0)
+            windowSize = { width, height };
+    }
+
+    presetVersion.fetch_add (1);
+}
+
+bool SorvelAudioProcessor::isPartOfSound (const juce::AudioProcessorParameter& parameter) const
+{
+    if (&parameter == getBypassParameter())
+        return false;
+
+    if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
+        return withId->paramID != ParameterIds::retrigger;
+
+    return false;
+}
+
+namespace
+{
+// A parameter's setting as the processor uses it.
+float plainOf (const juce::AudioProcessorParameter& parameter, float normalised)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+        return ranged->convertFrom0to1 (normalised);
+
+    return normalised;
+}
+
+float normalisedOf (const juce::AudioProcessorParameter& parameter, float plain)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+        return ranged->convertTo0to1 (plain);
+
+    return plain;
+}
+} // namespace
+
+Sound SorvelAudioProcessor::getSound() const
+{
+    Sound sound;
+
+    for (const auto* parameter : getParameters())
+        if (isPartOfSound (*parameter))
+            sound.values.push_back (plainOf (*parameter, parameter->getValue()));
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        sound.shapes[(size_t) lane] = getShape (lane);
+
+    return sound;
+}
+
+Sound SorvelAudioProcessor::newInstanceSound() const
+{
+    Sound sound;
+
+    for (const auto* parameter : getParameters())
+        if (isPartOfSound (*parameter))
+            sound.values.push_back (plainOf (*parameter, parameter->getDefaultValue()));
+
+    sound.shapes.fill (makePresetShape (0));
+    return sound;
+}
+
+std::optional<Sound> SorvelAudioProcessor::soundFromTree (const juce::ValueTree& tree, juce::String& error) const
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+    auto sound = newInstanceSound();
+    size_t k = 0;
+
+    for (const auto* parameter : getParameters())
+    {
+        if (! isPartOfSound (*parameter))
+            continue;
+
+        auto& value = sound.values[k++];
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        const auto child = tree.getChildWithProperty (idProperty, ranged->paramID);
+
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto plain = (float) child.getProperty (valueProperty);
+
+        if (std::isfinite (plain))
+            value = ranged->convertFrom0to1 (ranged->convertTo0to1 (plain));
+    }
+
+    const char* const laneNames[] = { "Volume", "Low Pass", "High Pass" };
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+    {
+        if (! tree.hasProperty (shapePropertyName (lane)))
+            continue;
+
+        const auto text = tree.getProperty (shapePropertyName (lane)).toString().toStdString();
+
+        if (! fromText (sound.shapes[(size_t) lane], text))
+        {
+            error = juce::String ("Its ") + laneNames[lane] + " shape cannot be read.";
+            return std::nullopt;
+        }
+    }
+
+    return sound;
+}
+
+std::optional<Sound> SorvelAudioProcessor::readSound (const void* data, size_t size, juce::String& error) const
+{
+    const auto tree = readStateTree (data, size);
+
+    if (! tree.isValid())
+    {
+        error = "It is not a readable Sorvel sound.";
+        return std::nullopt;
+    }
+
+    return soundFromTree (tree, error);
+}
+
+juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, const juce::String& name)
+{
+    juce::String error;
+    const auto sound = readSound (data, size, error);
+
+    if (! sound.has_value())
+        return juce::Result::fail (error);
+
+    // Moved as a user moves a control, so that the host records each change.
+    size_t k = 0;
+
+    for (auto* parameter : getParameters())
+    {
+        if (! isPartOfSound (*parameter))
+            continue;
+
+        const auto plain = sound->values[k++];
+
+        if (juce::approximatelyEqual (plain, plainOf (*parameter, parameter->getValue())))
+            continue;
+
+        const auto target = normalisedOf (*parameter, plain);
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (target);
+        parameter->endChangeGesture();
+    }
+
+    ShapeHistory::LaneShapes before;
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        before[(size_t) lane] = getShape (lane);
+
+    shapeHistory.performEveryLane (before, sound->shapes, "Load preset " + name);
+    setPresetSaved (name);
+    return juce::Result::ok();
+}
+
+juce::String SorvelAudioProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return presetName;
+}
+
+bool SorvelAudioProcessor::isSoundChanged() const
+{
+    const auto now = getSound();
+    const juce::ScopedLock lock (presetLock);
+    return presetMarkedChanged || now != presetSound;
+}
+
+void SorvelAudioProcessor::setPresetSaved (const juce::String& name)
+{
+    auto now = getSound();
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = name.isNotEmpty() ? name : juce::String (initPresetName);
+        presetSound = std::move (now);
+        presetMarkedChanged = false;
+    }
+
+    presetVersion.fetch_add (1);
+}
+
+void SorvelAudioProcessor::setPresetName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = name.isNotEmpty() ? name : juce::String (initPresetName);
+    }
+
+    presetVersion.fetch_add (1);
+}
+
+juce::Rectangle<int> SorvelAudioProcessor::getWindowSize() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return windowSize;
+}
+
+void SorvelAudioProcessor::setWindowSize (int width, int height)
+{
+    const juce::ScopedLock lock (presetLock);
+    windowSize = { juce::jmax (0, width), juce::jmax (0, height) };
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

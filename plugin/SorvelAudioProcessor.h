@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,9 +10,11 @@
 #include "EnvelopeLane.h"
 #include "EditorGrid.h"
 #include "EnvelopeShape.h"
+#include "LibraryFolders.h"
 #include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
 #include "ShapeHistory.h"
+#include "Sound.h"
 #include "TransportInfo.h"
 
 class SorvelAudioProcessor : public juce::AudioProcessor
@@ -89,7 +92,84 @@ public:
     // window and is cleared when a state is restored.
     ShapeHistory& getShapeHistory() noexcept { return shapeHistory; }
 
+    // --- Sounds and presets -------------------------------------------------
+    //
+    // Loads a whole sound from a saved state block (what getStateInformation
+    // writes, as a preset file carries it) under the given preset name.
+    // Message thread. The block passes the same checks as a restore and every
+    // shape in it must read; otherwise nothing changes and the result says
+    // why. Each parameter that changes is moved as a user would move it
+    // (gesture begin, value, gesture end), so the host records it; those
+    // that stay are not touched. A parameter or shape the block lacks takes
+    // a new instance's value. The three shapes change as one step of the
+    // shape history, "Load preset <name>". The instance's own properties
+    // (audio view, window size), Retrigger (a trigger, not a setting) and
+    // the host's Bypass are left as they are. The audio thread only ever
+    // sees new parameter values and tables, as with edits by hand.
+    juce::Result loadSound (const void* stateData, size_t stateSize, const juce::String& presetName);
+
+    // Reads a state block as a sound without applying it (nothing if it is
+    // refused, with `error` set to a sentence for the user). Any thread but
+    // the audio thread.
+    std::optional<Sound> readSound (const void* stateData, size_t stateSize, juce::String& error) const;
+
+    // The sound playing now. Message thread (or any but the audio thread).
+    Sound getSound() const;
+
+    // Whether a parameter is part of a sound (every one but Retrigger and
+    // the host's Bypass).
+    bool isPartOfSound (const juce::AudioProcessorParameter& parameter) const;
+
+    // The name of the preset last loaded or saved ("Init" for a new
+    // instance, or for a state saved before presets had names).
+    juce::String getPresetName() const;
+
+    // Whether the sound differs from the preset it was loaded or saved as.
+    // Message thread.
+    bool isSoundChanged() const;
+
+    // The current sound has just been saved as this preset: it becomes the
+    // sound the "changed" mark compares with.
+    void setPresetSaved (const juce::String& presetName);
+
+    // A new name for the preset the sound was loaded as (it was renamed);
+    // the "changed" mark stays as it is.
+    void setPresetName (const juce::String& presetName);
+
+    // Where this instance's window finds the sound library (the user's own
+    // folders unless a test or tool points it elsewhere). Message thread.
+    const LibraryFolders& getLibraryFolders() const noexcept { return libraryFolders; }
+    void setLibraryFolders (LibraryFolders folders) { libraryFolders = std::move (folders); }
+
+    // The state block to save as the preset `name`: what getStateInformation
+    // writes, naming that preset, unchanged.
+    juce::MemoryBlock getStateForPreset (const juce::String& name);
+
+    // Incremented whenever the preset name or the sound it compares with
+    // changes (load, save, restore); the window polls it.
+    std::atomic<int> presetVersion { 0 };
+
+    static constexpr const char* initPresetName = "Init";
+    static constexpr const char* presetNamePropertyName = "presetName";
+    static constexpr const char* presetChangedPropertyName = "presetChanged";
+
+    // --- The window's size, kept with the instance --------------------------
+    //
+    // The size the window last had (empty until a window has been shown or
+    // a state with a size restored). Any thread but the audio thread.
+    juce::Rectangle<int> getWindowSize() const;
+    void setWindowSize (int width, int height);
+    static constexpr const char* windowWidthPropertyName = "windowWidth";
+    static constexpr const char* windowHeightPropertyName = "windowHeight";
+
 private:
+    // The saved tree in a state block, or an invalid tree when the block is
+    // refused (the checks every restore makes).
+    void writeState (juce::MemoryBlock& destData, const juce::String* savedAsPreset);
+    juce::ValueTree readStateTree (const void* data, size_t size) const;
+    std::optional<Sound> soundFromTree (const juce::ValueTree& tree, juce::String& error) const;
+    Sound newInstanceSound() const;
+
     ParameterSnapshot readParameters() const noexcept;
     TransportInfo readTransport (int numSamples) noexcept;
     void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
@@ -125,6 +205,16 @@ private:
     std::atomic<bool> audioTraceShown { true };
     std::atomic<int> editorGrid { EditorGrid::defaultColumns * 256 + EditorGrid::defaultRows }; // columns * 256 + rows
     int audioTraceWatchers = 0; // guarded by audioTraceLock
+
+    // The preset's name and the sound it was loaded or saved as; `changed`
+    // keeps the mark of a restored state that had it. Not the audio thread.
+    juce::CriticalSection presetLock;
+    juce::String presetName { initPresetName };
+    Sound presetSound;
+    bool presetMarkedChanged = false;
+
+    juce::Rectangle<int> windowSize; // guarded by presetLock
+    LibraryFolders libraryFolders = LibraryFolders::forThisUser();
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
 

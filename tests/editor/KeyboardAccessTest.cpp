@@ -46,6 +46,7 @@ juce::String roleName (juce::AccessibilityRole role)
         case juce::AccessibilityRole::group: return "group";
         case juce::AccessibilityRole::label: return "label";
         case juce::AccessibilityRole::staticText: return "text";
+        case juce::AccessibilityRole::comboBox: return "combo box";
         default: return "role " + juce::String ((int) role);
     }
 }
@@ -270,7 +271,7 @@ TEST_F (KeyboardAccessTest, TabAndShiftTabVisitEveryControlInReadingOrder)
     auto& lowPass = editor->getFilterControls (0);
 
     std::vector<juce::Component*> volumeOrder { &editor->getSmoothKnob().slider, &editor->getLoopSwitch(), &editor->getHeader(),
-                                                &editor->getDivisionButtons(), &editor->getModifierButtons(),
+                                                &editor->getPresetBar(), &editor->getDivisionButtons(), &editor->getModifierButtons(),
                                                 &lane (0).tab, &lane (0).power, &lane (1).tab, &lane (1).power,
                                                 &lane (2).tab, &lane (2).power, &envelope() };
     for (auto* p : presets)
@@ -448,7 +449,7 @@ TEST_F (KeyboardAccessTest, SpaceGoesToTheHostFromEveryControlAndChangesNothing)
             if (stop->isShowing())
                 stops.push_back (stop);
 
-        ASSERT_EQ (stops.size(), lane == 0 ? 26u : 29u); // the window and its shown controls
+        ASSERT_EQ (stops.size(), lane == 0 ? 27u : 30u); // the window and its shown controls
 
         for (auto* stop : stops)
         {
@@ -559,6 +560,7 @@ TEST_F (KeyboardAccessTest, EveryControlHasATitleAndTheTabStopsReadAsAMusicianWo
         { "Smooth", "slider", "3.0 ms" },
         { "Loop", "toggle button", "On" },
         { "About Sorvel", "button", "" },
+        { "Preset: Init", "combo box", "" },
         { "Length", "group", "1/4" },
         { "Length Type", "group", "Straight" },
         { "Volume lane", "button", "on, selected" },

@@ -1,6 +1,11 @@
 // sorvel-editor-snapshot: a picture of the plug-in window as a host shows it.
 //
-//   sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3]
+//   sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu]
+//
+// With --preset-menu the picture shows the preset bar's menu open instead:
+// the bar steps to the next presets with the Right key, Dry/Wet is moved
+// (so the bar marks the sound changed), and a click on the name opens the
+// menu (default docs/preset-menu.png).
 //
 // Loads the built Sorvel.vst3 through the framework's VST3 hosting, opens its
 // editor in a top-level window at the default size, sets up the demo state
@@ -12,6 +17,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" sorvel-editor-snapshot docs/editor.png
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,27 +72,41 @@ bool setParameter (juce::AudioPluginInstance& plugin, const char* id, const juce
 // Where the window's controls lie at the default size (editor coordinates).
 juce::Point<int> laneTab (int lane) { return { 8 + 124 * lane + 80, 98 }; }
 juce::Point<int> presetButton (int preset) { return { 62 + 71 * preset + 32, 575 }; }
+// The middle of the preset bar's name, in the header's free middle.
+juce::Point<int> presetName() { return { 452, 19 }; }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile ("docs/editor.png"));
+    juce::File output;
     juce::File bundle (juce::String (SORVEL_DEFAULT_VST3));
+    bool presetMenu = false;
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
 
-        if (arg == "--plugin" && i + 1 < argc)
+        if (arg == "--preset-menu")
+            presetMenu = true;
+        else if (arg == "--plugin" && i + 1 < argc)
             bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (arg == "--help" || arg == "-h")
         {
-            std::printf ("usage: sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3]\n");
+            std::printf ("usage: sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu]\n");
             return 0;
         }
         else
             output = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
     }
+
+    if (output == juce::File())
+        output = juce::File::getCurrentWorkingDirectory().getChildFile (presetMenu ? "docs/preset-menu.png" : "docs/editor.png");
+
+    // A window size remembered by the user's own instances would change the
+    // picture: the plug-in keeps its settings in a folder of this run's.
+    const auto userData = juce::File::createTempFile ("sorvel-snapshot");
+    userData.createDirectory();
+    setenv ("XDG_DATA_HOME", userData.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
     ignoreXErrors();
@@ -167,6 +187,33 @@ int main (int argc, char** argv)
 
     pump (600);
 
+    if (presetMenu)
+    {
+        // A click on the name gives the bar the keyboard focus (and opens the
+        // menu, which Escape closes); Right steps on through the presets.
+        clickScreenAt (origin + presetName());
+        pump (300);
+        pressKeys ({ "Escape" });
+        pump (200);
+
+        for (int step = 0; step < 3; ++step)
+        {
+            pressKeys ({ "Right" });
+            pump (150);
+        }
+
+        // A hosted plug-in takes parameter changes with the next block.
+        setParameter (*plugin, "mix", "73");
+        for (int block = 0; block < 4; ++block)
+        {
+            plugin->processBlock (audio, midi);
+            transport.samples += blockSize;
+        }
+        pump (300);
+        clickScreenAt (origin + presetName());
+        pump (600);
+    }
+
     const auto image = grabScreenArea (editor->getScreenBounds());
 
     if (! image.isValid())
@@ -189,6 +236,7 @@ int main (int argc, char** argv)
     if (! output.replaceWithData (png.getData(), png.getDataSize()))
         return fail ("cannot write " + output.getFullPathName());
 
+    userData.deleteRecursively();
     std::printf ("wrote %s (%d x %d)\n", output.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
     return 0;
 }

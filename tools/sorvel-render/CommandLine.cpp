@@ -149,6 +149,23 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             flag();
             options.mode = RenderOptions::Mode::listParameters;
         }
+        else if (arg == "--list-presets")
+        {
+            flag();
+            options.mode = RenderOptions::Mode::listPresets;
+        }
+        else if (arg == "--preset")
+        {
+            options.preset = value();
+            if (options.preset.isEmpty())
+                usageError ("--preset needs a preset's name (see --list-presets) or a .vstpreset file");
+        }
+        else if (arg == "--save-preset")
+            options.presetOut = fileArgument (value());
+        else if (arg == "--presets-folder")
+            options.presetsFolder = fileArgument (value());
+        else if (arg == "--bars")
+            options.demoBars = integerOption (arg, value(), 1, 16);
         else if (arg == "--plugin")
             options.plugin = fileArgument (value());
         else if (arg == "--plugin-name")
@@ -220,6 +237,10 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             positional.add (args[i]);
     }
 
+    // --save-preset alone writes the sound without rendering.
+    if (options.mode == RenderOptions::Mode::render && positional.isEmpty() && options.presetOut != juce::File())
+        options.mode = RenderOptions::Mode::savePreset;
+
     if (options.mode == RenderOptions::Mode::render)
     {
         if (positional.size() != 2)
@@ -241,8 +262,12 @@ juce::String usageText()
 
 usage:
   sorvel-render [options] INPUT.wav OUTPUT.wav
-  sorvel-render --demo FOLDER          render the demo loop into FOLDER
+  sorvel-render --demo FOLDER          render the demo loop into FOLDER (with --preset:
+                                       that preset alone; --bars N: the loop's length)
   sorvel-render --list-params          list the plug-in's parameters and values
+  sorvel-render --list-presets         list Sorvel's factory and user presets
+  sorvel-render [--state FILE] [--preset P] [--set ...] --save-preset FILE.vstpreset
+                                       write that sound as a preset file
 
 plug-in:
   --plugin PATH.vst3     the VST3 bundle (default: the Sorvel this tool was built with
@@ -256,6 +281,14 @@ plug-in:
   --state FILE           load a saved state (.vstpreset, or one saved with --save-state)
                          before the --set values are applied
   --save-state FILE      save the state after rendering (.vstpreset when the name ends so)
+  --preset NAME|FILE     load a Sorvel preset: a name as --list-presets shows it (factory or
+                         user), or a .vstpreset file; after --state, before the --set values
+  --save-preset FILE     write the sound (--state, --preset and --set) as a Sorvel preset
+                         file named after FILE; with INPUT and OUTPUT, after rendering
+  --presets-folder DIR   the user presets (default: ~/.vst3/presets/Ostrakel/Sorvel)
+
+presets, one a line: the name as --preset takes it, two or more spaces, then its category
+and "factory" or "user". A damaged preset file is refused with its reason (exit status 3).
 
 host transport:
   --bpm N                tempo (default 120)

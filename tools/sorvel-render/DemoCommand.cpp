@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "Console.h"
 #include "CycleLength.h"
@@ -12,6 +13,7 @@
 #include "PluginLoader.h"
 #include "PluginParameters.h"
 #include "PluginState.h"
+#include "PresetCommand.h"
 #include "RenderPlot.h"
 #include "SafeOutputFile.h"
 #include "ShapeText.h"
@@ -24,7 +26,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double bpm = 120.0;
-constexpr int bars = 2;
 constexpr int demoBitDepth = 24;
 constexpr int plotWidth = 1600;
 constexpr float measureLevel = 0.5f;
@@ -34,6 +35,7 @@ struct DemoCase
 {
     juce::String fileStem, title, description;
     std::vector<ParameterSetting> settings;
+    const PresetCommand::Chosen* preset = nullptr; // loaded before the settings
 };
 
 struct Rendered
@@ -42,11 +44,15 @@ struct Rendered
     juce::MemoryBlock hostState;
 };
 
-Rendered renderThrough (const juce::File& bundle, const std::vector<ParameterSetting>& settings,
-                        const juce::AudioBuffer<float>& input, int blockSize)
+Rendered renderThrough (const juce::File& bundle, const PresetCommand::Chosen* preset,
+                        const std::vector<ParameterSetting>& settings, const juce::AudioBuffer<float>& input, int blockSize)
 {
     auto plugin = loadPlugin (bundle, {}, sampleRate, blockSize);
     const auto channels = configureChannels (*plugin, input.getNumChannels());
+
+    if (preset != nullptr)
+        PresetCommand::load (*plugin, *preset);
+
     OfflineRenderer::prepare (*plugin, sampleRate, blockSize);
 
     for (const auto& setting : settings)
@@ -166,7 +172,7 @@ LanePlot filterLane (const SorvelStateView& state, bool lowPass, int numSamples)
     return lane;
 }
 
-juce::String settingsLine (const SorvelStateView& state)
+juce::String settingsLine (const SorvelStateView& state, int bars)
 {
     return juce::String (juce::roundToInt (bpm)) + " bpm, " + juce::String (bars) + " bars of 4/4, host playing from bar 1  |  Length "
          + CycleLength::divisionNames[choiceIndex (state, "division", 3, 8)] + " " + CycleLength::modifierNames[choiceIndex (state, "modifier", 0, 3)]
@@ -187,6 +193,7 @@ void runDemo (const RenderOptions& options)
         throw ToolError (ExitCode::outputRefused, "cannot create the demo folder " + folder.getFullPathName());
 
     const auto bundle = resolvePluginBundle (options.plugin);
+    const auto bars = options.demoBars;
     const auto loop = DemoLoop::synthesise (sampleRate, bpm, bars);
     const auto steady = DemoLoop::constant (loop.getNumChannels(), loop.getNumSamples(), measureLevel);
 
@@ -194,6 +201,16 @@ void runDemo (const RenderOptions& options)
         { "sorvel-demo-defaults", "Sorvel with its defaults", "Sorvel with its defaults", {} },
         { "sorvel-demo-lowpass", "Sorvel with the Low Pass lane on", "Sorvel with the Low Pass lane on", { { "lpOn", "on" } } },
     };
+
+    // With a preset, the demo plays that sound alone.
+    std::optional<PresetCommand::Chosen> preset;
+
+    if (options.preset.isNotEmpty())
+    {
+        preset = PresetCommand::choose (options);
+        const auto stem = "sorvel-demo-preset-" + preset->name.toLowerCase().replaceCharacters ("/ ", "--").retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-");
+        cases = { { stem, "Sorvel with the preset " + preset->name, "Sorvel with the preset " + preset->name, {}, &*preset } };
+    }
 
     for (auto& demoCase : cases)
         demoCase.settings.insert (demoCase.settings.end(), options.settings.begin(), options.settings.end());
@@ -205,7 +222,7 @@ void runDemo (const RenderOptions& options)
 
     for (const auto& demoCase : cases)
     {
-        auto rendered = renderThrough (bundle, demoCase.settings, loop, options.blockSize);
+        auto rendered = renderThrough (bundle, demoCase.preset, demoCase.settings, loop, options.blockSize);
         const auto state = SorvelStateView::fromHostState (rendered.hostState);
 
         if (! state)
@@ -220,7 +237,7 @@ void runDemo (const RenderOptions& options)
             auto measuring = demoCase.settings;
             measuring.push_back ({ "lpOn", "off" });
             measuring.push_back ({ "hpOn", "off" });
-            lanes.push_back (measuredVolumeLane (renderThrough (bundle, measuring, steady, options.blockSize).audio));
+            lanes.push_back (measuredVolumeLane (renderThrough (bundle, demoCase.preset, measuring, steady, options.blockSize).audio));
         }
 
         if (state->parameter ("lpOn", 0.0f) >= 0.5f)
@@ -231,7 +248,7 @@ void runDemo (const RenderOptions& options)
 
         RenderPlotData plot;
         plot.title = demoCase.title;
-        plot.subtitle = settingsLine (*state);
+        plot.subtitle = settingsLine (*state, bars);
         plot.input = &loop;
         plot.output = &rendered.audio;
         plot.inputTitle = "Input: the synthesised loop (A minor 7 chord, kick on every beat)";

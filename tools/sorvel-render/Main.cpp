@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "DemoCommand.h"
 #include "RenderCommand.h"
+#include "PresetCommand.h"
 #include "RenderOptions.h"
 #include "ToolError.h"
 
@@ -34,6 +35,14 @@ int run (const juce::StringArray& args)
 
         case RenderOptions::Mode::listParameters:
             listParameters (options);
+            return 0;
+
+        case RenderOptions::Mode::listPresets:
+            PresetCommand::listPresets (options);
+            return 0;
+
+        case RenderOptions::Mode::savePreset:
+            savePreset (options);
             return 0;
 
         case RenderOptions::Mode::demo:

@@ -10,6 +10,7 @@
 #include "PluginLoader.h"
 #include "PluginParameters.h"
 #include "PluginState.h"
+#include "PresetCommand.h"
 #include "ProgressBar.h"
 #include "SafeOutputFile.h"
 #include "ToolError.h"
@@ -61,6 +62,14 @@ std::optional<juce::MemoryBlock> readState (const juce::File& file)
         return std::nullopt;
     return PluginState::read (file);
 }
+
+// The --preset choice, read and checked before the plug-in loads.
+std::optional<PresetCommand::Chosen> choosePreset (const RenderOptions& options)
+{
+    if (options.preset.isEmpty())
+        return std::nullopt;
+    return PresetCommand::choose (options);
+}
 } // namespace
 
 void runRender (const RenderOptions& options)
@@ -72,9 +81,16 @@ void runRender (const RenderOptions& options)
     const auto length = reader->lengthInSamples;
 
     const auto state = readState (options.stateIn);
+    const auto preset = choosePreset (options);
     OutputPaths::refuseInputs (options.output, "output", { options.input, options.midiFile, options.stateIn });
 
-    std::unique_ptr<SafeOutputFile> stateOut;
+    std::unique_ptr<SafeOutputFile> stateOut, presetOut;
+
+    if (options.presetOut != juce::File())
+    {
+        OutputPaths::refuseInputs (options.presetOut, "preset", { options.input, options.midiFile, options.output, options.stateOut });
+        presetOut = std::make_unique<SafeOutputFile> (options.presetOut);
+    }
 
     if (options.stateOut != juce::File())
     {
@@ -94,6 +110,9 @@ void runRender (const RenderOptions& options)
 
     if (state)
         PluginState::load (*plugin, *state, options.stateIn);
+
+    if (preset)
+        PresetCommand::load (*plugin, *preset);
 
     OfflineRenderer::prepare (*plugin, format.sampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
@@ -131,6 +150,9 @@ void runRender (const RenderOptions& options)
     if (stateOut != nullptr)
         stateOut->write (PluginState::save (*plugin, PluginState::isPresetFileName (options.stateOut)));
 
+    if (presetOut != nullptr)
+        presetOut->write (PresetCommand::presetFileOf (*plugin, options.presetOut));
+
     plugin->releaseResources();
     plugin.reset();
 
@@ -138,6 +160,9 @@ void runRender (const RenderOptions& options)
 
     if (stateOut != nullptr)
         stateOut->commit();
+
+    if (presetOut != nullptr)
+        presetOut->commit();
 
     if (sink.clippedSamples > 0)
         Console::warning (juce::String (sink.clippedSamples) + " output samples went beyond full scale and were clipped to fit "
@@ -149,6 +174,7 @@ void runRender (const RenderOptions& options)
 void listParameters (const RenderOptions& options)
 {
     const auto state = readState (options.stateIn);
+    const auto preset = choosePreset (options);
 
     const auto bundle = resolvePluginBundle (options.plugin);
     constexpr double listingSampleRate = 48000.0;
@@ -156,6 +182,9 @@ void listParameters (const RenderOptions& options)
 
     if (state)
         PluginState::load (*plugin, *state, options.stateIn);
+
+    if (preset)
+        PresetCommand::load (*plugin, *preset);
 
     OfflineRenderer::prepare (*plugin, listingSampleRate, options.blockSize);
     applySettings (*plugin, options.settings);
@@ -167,4 +196,36 @@ void listParameters (const RenderOptions& options)
 
     std::fputs (text.toRawUTF8(), stdout);
     plugin->releaseResources();
+}
+
+void savePreset (const RenderOptions& options)
+{
+    const auto state = readState (options.stateIn);
+    const auto preset = choosePreset (options);
+    OutputPaths::refuseInputs (options.presetOut, "preset", { options.midiFile, options.stateIn });
+
+    if (! options.presetOut.hasFileExtension ("vstpreset"))
+        throw ToolError (ExitCode::outputRefused, "a preset file's name ends in .vstpreset: " + options.presetOut.getFullPathName());
+
+    SafeOutputFile out (options.presetOut);
+
+    const auto bundle = resolvePluginBundle (options.plugin);
+    constexpr double sampleRate = 48000.0;
+    auto plugin = loadPlugin (bundle, options.pluginName, sampleRate, options.blockSize);
+
+    if (state)
+        PluginState::load (*plugin, *state, options.stateIn);
+
+    if (preset)
+        PresetCommand::load (*plugin, *preset);
+
+    OfflineRenderer::prepare (*plugin, sampleRate, options.blockSize);
+    applySettings (*plugin, options.settings);
+
+    out.write (PresetCommand::presetFileOf (*plugin, options.presetOut));
+    plugin->releaseResources();
+    plugin.reset();
+    out.commit();
+
+    Console::info ("wrote the preset " + options.presetOut.getFullPathName());
 }

@@ -40,6 +40,8 @@ struct RenderOptions
         render,
         demo,
         listParameters,
+        listPresets,
+        savePreset,
         help,
         version
     };
@@ -54,6 +56,10 @@ struct RenderOptions
     std::vector<NoteTime> notes;
     std::vector<ParameterSetting> settings;
     juce::File stateIn, stateOut;
+    juce::String preset;       // --preset: a preset's name or file, loaded after --state
+    juce::File presetOut;      // --save-preset
+    juce::File presetsFolder;  // --presets-folder: the user presets (empty: the user's own)
+    int demoBars = 2;
     int blockSize = 512;
     bool quiet = false;
 };

@@ -2,12 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
+#include "AtomicFile.h"
 #include "ToolError.h"
 
 namespace
@@ -133,9 +133,11 @@ void SafeOutputFile::write (const juce::MemoryBlock& data)
 
 void SafeOutputFile::commit()
 {
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        throw ToolError (ExitCode::renderFailed, "cannot move the finished file onto " + target.getFullPathName()
-                                                     + ": " + juce::String (std::strerror (errno)));
+    // The library's atomic step: the data flushed to the disk, then the
+    // rename onto the target.
+    if (const auto moved = AtomicFile::commit (temporary, target); moved.failed())
+        throw ToolError (ExitCode::renderFailed, "cannot move the finished file onto " + target.getFullPathName() + ": "
+                                                     + moved.getErrorMessage());
 
     committed = true;
     unregisterPath (slot);

@@ -27,8 +27,9 @@ public:
     // Writes the whole block to the temporary file.
     void write (const juce::MemoryBlock& data);
 
-    // Renames the temporary onto the target (replacing it at once). Throws
-    // ToolError (renderFailed) on failure.
+    // Renames the temporary onto the target (replacing it at once), after
+    // flushing it to the disk (AtomicFile::commit). Throws ToolError
+    // (renderFailed) on failure.
     void commit();
 
     const juce::File& getTarget() const noexcept { return target; }

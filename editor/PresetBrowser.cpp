@@ -1,0 +1,521 @@
+#include "PresetBrowser.h"
+
+#include <map>
+
+#include "AtomicFile.h"
+#include "FactoryPresets.h"
+#include "PresetFile.h"
+#include "SafeFileName.h"
+#include "ShapeText.h"
+#include "SorvelAudioProcessor.h"
+
+namespace
+{
+juce::String quoted (const juce::String& name)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + name + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+
+// The system's file dialog, asynchronous.
+void chooseWithSystemDialog (std::unique_ptr<juce::FileChooser>& holder, bool forSaving, const juce::File& suggestion,
+                             std::function<void (const juce::File&)> chosen)
+{
+    holder = std::make_unique<juce::FileChooser> (forSaving ? "Export preset" : "Import preset", suggestion,
+                                                  juce::String ("*") + PresetFile::fileExtension);
+    const auto flags = juce::FileBrowserComponent::canSelectFiles
+                       | (forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                    : juce::FileBrowserComponent::openMode);
+    holder->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+}
+} // namespace
+
+PresetBrowser::PresetBrowser (SorvelAudioProcessor& processorToUse, juce::Component& windowToUse,
+                              std::function<void (const juce::String&)> tellToUse)
+    : processor (processorToUse),
+      window (windowToUse),
+      tell (std::move (tellToUse)),
+      library (std::make_unique<PresetLibrary> (processorToUse.getLibraryFolders()))
+{
+    chooseFile = [this] (bool forSaving, const juce::File& suggestion, std::function<void (const juce::File&)> chosen) {
+        chooseWithSystemDialog (fileChooser, forSaving, suggestion, std::move (chosen));
+    };
+}
+
+PresetBrowser::~PresetBrowser()
+{
+    *alive = false;
+
+    if (dialog != nullptr)
+        dialog->exitModalState (0);
+}
+
+void PresetBrowser::scan()
+{
+    // The processor may have been pointed at other folders since.
+    if (library->folders().userPresets != processor.getLibraryFolders().userPresets)
+        library = std::make_unique<PresetLibrary> (processor.getLibraryFolders());
+
+    library->scan();
+}
+
+int PresetBrowser::currentIndex() const
+{
+    return library->indexOf (processor.getPresetName());
+}
+
+bool PresetBrowser::step (int direction)
+{
+    scan();
+    const auto& entries = library->entries();
+    const auto count = (int) entries.size();
+
+    if (count == 0)
+        return false;
+
+    const auto current = currentIndex();
+    const auto target = current < 0 ? (direction > 0 ? 0 : count - 1) : (current + direction % count + count) % count;
+    return load (entries[(size_t) target]);
+}
+
+bool PresetBrowser::load (const PresetEntry& entry)
+{
+    const auto read = library->load (entry);
+
+    if (! read.ok)
+    {
+        tell ("Could not load " + quoted (entry.name) + ": " + read.error);
+        return false;
+    }
+
+    const auto result = processor.loadSound (read.state.getData(), read.state.getSize(), entry.name);
+
+    if (result.failed())
+    {
+        tell ("Could not load " + quoted (entry.name) + ": " + result.getErrorMessage());
+        return false;
+    }
+
+    return true;
+}
+
+const PresetEntry* PresetBrowser::currentUserEntry() const
+{
+    const auto index = currentIndex();
+
+    if (index < 0 || library->entries()[(size_t) index].factory)
+        return nullptr;
+
+    return &library->entries()[(size_t) index];
+}
+
+juce::PopupMenu PresetBrowser::createMenu()
+{
+    const auto& entries = library->entries();
+    const auto current = currentIndex();
+
+    // Factory presets and user presets, each by category in the library's order.
+    juce::PopupMenu menu;
+
+    for (const bool factory : { true, false })
+    {
+        std::vector<std::pair<juce::String, juce::PopupMenu>> categories;
+        juce::PopupMenu uncategorised;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto& entry = entries[i];
+
+            if (entry.factory != factory)
+                continue;
+
+            juce::PopupMenu::Item item (entry.name);
+            item.itemID = firstPresetId + (int) i;
+            item.isTicked = (int) i == current;
+
+            if (entry.category.isEmpty())
+            {
+                uncategorised.addItem (std::move (item));
+                continue;
+            }
+
+            auto found = std::find_if (categories.begin(), categories.end(),
+                                       [&entry] (const auto& c) { return c.first == entry.category; });
+
+            if (found == categories.end())
+                found = categories.insert (categories.end(), { entry.category, juce::PopupMenu() });
+
+            found->second.addItem (std::move (item));
+        }
+
+        menu.addSectionHeader (factory ? "Factory presets" : "User presets");
+
+        if (! factory && categories.empty() && uncategorised.getNumItems() == 0)
+            menu.addItem ("(none yet)", false, false, nullptr);
+
+        for (auto& [name, sub] : categories)
+        {
+            const auto holdsCurrent = current >= 0 && entries[(size_t) current].factory == factory
+                                      && entries[(size_t) current].category == name;
+            menu.addSubMenu (name, sub, true, nullptr, holdsCurrent);
+        }
+
+        for (auto it = juce::PopupMenu::MenuItemIterator (uncategorised); it.next();)
+            menu.addItem (it.getItem());
+    }
+
+    if (const auto refused = library->refusedFiles(); ! refused.isEmpty())
+        menu.addItem (juce::String (refused.size()) + (refused.size() == 1 ? " file" : " files") + " could not be read",
+                      false, false, nullptr);
+
+    const auto isUser = currentUserEntry() != nullptr;
+    menu.addSeparator();
+    menu.addItem (saveId, "Save");
+    menu.addItem (saveAsId, "Save as...");
+    menu.addItem (renameId, "Rename...", isUser);
+    menu.addItem (deleteId, "Delete...", isUser);
+    menu.addSeparator();
+    menu.addItem (importId, "Import...");
+    menu.addItem (exportId, "Export...");
+    menu.addItem (showFolderId, "Show folder");
+    menu.addSeparator();
+    menu.addItem (initId, "Init");
+    return menu;
+}
+
+void PresetBrowser::showMenu (juce::Component& target)
+{
+    scan();
+    const std::weak_ptr<bool> stillAlive = alive;
+
+    createMenu().showMenuAsync (juce::PopupMenu::Options().withParentComponent (&window).withTargetComponent (&target),
+                                [this, stillAlive] (int chosen) {
+                                    if (! stillAlive.expired() && *stillAlive.lock() && chosen > 0)
+                                        perform (chosen);
+                                });
+}
+
+void PresetBrowser::perform (int menuId)
+{
+    switch (menuId)
+    {
+        case saveId: save(); return;
+        case saveAsId: saveAs(); return;
+        case renameId: renameCurrent(); return;
+        case deleteId: deleteCurrent(); return;
+        case importId: importFile(); return;
+        case exportId: exportCurrent(); return;
+        case showFolderId: showFolder(); return;
+        case initId: loadInit(); return;
+        default: break;
+    }
+
+    const auto index = menuId - firstPresetId;
+
+    if (index >= 0 && index < (int) library->entries().size())
+        load (library->entries()[(size_t) index]);
+}
+
+void PresetBrowser::save()
+{
+    scan();
+
+    // A user preset is saved over itself; anything else needs a name first.
+    if (const auto* entry = currentUserEntry())
+        writePreset (entry->name, entry->category);
+    else
+        saveAs();
+}
+
+void PresetBrowser::saveAs()
+{
+    scan();
+    const auto* entry = currentUserEntry();
+    ask ("Save preset", "Save the sound as a user preset.",
+         { { "name", "Name:" }, { "category", "Category (optional):" } }, "Save",
+         [this] (juce::AlertWindow& answered) {
+             saveNamed (answered.getTextEditorContents ("name"), answered.getTextEditorContents ("category"));
+         });
+
+    if (dialog != nullptr)
+    {
+        dialog->getTextEditor ("name")->setText (processor.getPresetName(), false);
+        dialog->getTextEditor ("category")->setText (entry != nullptr ? entry->category : juce::String(), false);
+        dialog->getTextEditor ("name")->selectAll();
+    }
+}
+
+void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String& typedCategory)
+{
+    const auto name = SafeFileName::mend (typedName);
+
+    if (name.isEmpty())
+    {
+        tell ("That name cannot be used for a preset.");
+        return;
+    }
+
+    juce::StringArray parts;
+    for (const auto& part : juce::StringArray::fromTokens (typedCategory, "/\\", ""))
+        if (const auto mended = SafeFileName::mend (part); mended.isNotEmpty())
+            parts.add (mended);
+
+    const auto category = parts.joinIntoString ("/");
+
+    if (! library->exists (name, category))
+    {
+        writePreset (name, category);
+        return;
+    }
+
+    confirm ("Replace preset?", "A preset named " + quoted (name) + " already exists. Replace it?", "Replace",
+             [this, name, category] { writePreset (name, category); });
+}
+
+void PresetBrowser::writePreset (const juce::String& name, const juce::String& category)
+{
+    const auto result = library->save (name, category, processor.getStateForPreset (name));
+
+    if (result.failed())
+    {
+        tell ("Could not save " + quoted (name) + ": " + result.getErrorMessage());
+        return;
+    }
+
+    processor.setPresetSaved (name);
+    scan();
+    tell ("Saved " + quoted (name) + ".");
+}
+
+void PresetBrowser::renameCurrent()
+{
+    scan();
+
+    if (currentUserEntry() == nullptr)
+    {
+        tell ("Only user presets can be renamed.");
+        return;
+    }
+
+    ask ("Rename preset", "A new name for " + quoted (processor.getPresetName()) + ".", { { "name", "Name:" } }, "Rename",
+         [this] (juce::AlertWindow& answered) {
+             scan();
+             const auto* entry = currentUserEntry();
+             const auto name = SafeFileName::mend (answered.getTextEditorContents ("name"));
+
+             if (entry == nullptr)
+                 return;
+
+             if (name.isEmpty())
+             {
+                 tell ("That name cannot be used for a preset.");
+                 return;
+             }
+
+             if (name != entry->name && library->exists (name, entry->category))
+             {
+                 tell ("A preset named " + quoted (name) + " already exists.");
+                 return;
+             }
+
+             if (const auto result = library->rename (*entry, name); result.failed())
+             {
+                 tell ("Could not rename: " + result.getErrorMessage());
+                 return;
+             }
+
+             processor.setPresetName (name);
+             scan();
+         });
+
+    if (dialog != nullptr)
+    {
+        dialog->getTextEditor ("name")->setText (processor.getPresetName(), false);
+        dialog->getTextEditor ("name")->selectAll();
+    }
+}
+
+void PresetBrowser::deleteCurrent()
+{
+    scan();
+    const auto* entry = currentUserEntry();
+
+    if (entry == nullptr)
+    {
+        tell ("Only user presets can be deleted.");
+        return;
+    }
+
+    const auto doomed = *entry;
+    confirm ("Delete preset?", "Delete the preset " + quoted (doomed.name) + "? This cannot be undone.", "Delete",
+             [this, doomed] {
+                 if (const auto result = library->remove (doomed); result.failed())
+                     tell ("Could not delete " + quoted (doomed.name) + ": " + result.getErrorMessage());
+                 else
+                     tell ("Deleted " + quoted (doomed.name) + ".");
+
+                 scan();
+             });
+}
+
+void PresetBrowser::importFile()
+{
+    const std::weak_ptr<bool> stillAlive = alive;
+    chooseFile (false, processor.getLibraryFolders().userPresets, [this, stillAlive] (const juce::File& file) {
+        if (stillAlive.expired() || file == juce::File())
+            return;
+
+        if (const auto result = library->importFile (file); result.failed())
+            tell ("Could not import " + quoted (file.getFileName()) + ": " + result.getErrorMessage());
+        else
+            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + ".");
+
+        scan();
+    });
+}
+
+void PresetBrowser::exportCurrent()
+{
+    const auto name = processor.getPresetName();
+    const auto* entry = currentUserEntry();
+    const PresetInfo info { name, entry != nullptr ? entry->category : juce::String() };
+    const auto bytes = PresetFile::write (processor.getStateForPreset (name), info);
+    const auto fileName = SafeFileName::mend (name).isNotEmpty() ? SafeFileName::mend (name) : juce::String ("Preset");
+    const std::weak_ptr<bool> stillAlive = alive;
+
+    chooseFile (true, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (fileName + PresetFile::fileExtension),
+                [this, stillAlive, bytes, name] (const juce::File& file) {
+                    if (stillAlive.expired() || file == juce::File())
+                        return;
+
+                    const auto target = file.hasFileExtension (PresetFile::fileExtension) ? file : file.withFileExtension (PresetFile::fileExtension);
+
+                    if (const auto result = AtomicFile::write (target, bytes); result.failed())
+                        tell ("Could not export " + quoted (name) + ": " + result.getErrorMessage());
+                    else
+                        tell ("Exported " + quoted (name) + ".");
+                });
+}
+
+void PresetBrowser::showFolder()
+{
+    const auto folder = processor.getLibraryFolders().userPresets;
+
+    if (const auto made = AtomicFile::prepareFolder (folder); made.failed())
+    {
+        tell (made.getErrorMessage());
+        return;
+    }
+
+    if (! folder.startAsProcess())
+        tell ("The preset folder is " + folder.getFullPathName());
+}
+
+void PresetBrowser::loadInit()
+{
+    const auto index = FactoryPresets::initIndex();
+    const auto state = FactoryPresets::state (index);
+    const auto name = FactoryPresets::info (index).name;
+
+    if (const auto result = processor.loadSound (state.getData(), state.getSize(), name); result.failed())
+        tell ("Could not load " + quoted (name) + ": " + result.getErrorMessage());
+}
+
+void PresetBrowser::ask (const juce::String& title, const juce::String& message,
+                         const std::vector<std::pair<juce::String, juce::String>>& fields, const juce::String& okText,
+                         std::function<void (juce::AlertWindow&)> onOk)
+{
+    if (dialog != nullptr)
+        dialog->exitModalState (0);
+
+    dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
+
+    for (const auto& [id, label] : fields)
+        dialog->addTextEditor (id, {}, label);
+
+    dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Inside the plug-in's window, over everything else in it; Tab goes
+    // round its own fields and buttons, not the window's controls.
+    dialog->setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    window.addAndMakeVisible (*dialog);
+    dialog->setCentrePosition (window.getLocalBounds().getCentre());
+
+    auto* shown = dialog.get();
+    const std::weak_ptr<bool> stillAlive = alive;
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this, shown, stillAlive, onOk = std::move (onOk)] (int result) {
+                                 if (stillAlive.expired() || dialog.get() != shown)
+                                     return;
+
+                                 // Taken out of the window first: what it answered may open the next one.
+                                 auto answered = std::move (dialog);
+                                 window.removeChildComponent (answered.get());
+
+                                 if (result == 1)
+                                     onOk (*answered);
+                             }),
+                             false);
+
+    if (! fields.empty())
+        if (auto* first = dialog->getTextEditor (fields.front().first))
+            first->grabKeyboardFocus();
+}
+
+void PresetBrowser::confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
+                             std::function<void()> onOk)
+{
+    ask (title, message, {}, okText, [onOk = std::move (onOk)] (juce::AlertWindow&) { onOk(); });
+}
+
+std::vector<UserShape> PresetBrowser::listShapes() const
+{
+    return UserShapeFile::list (processor.getLibraryFolders().userShapes);
+}
+
+void PresetBrowser::saveShape (int lane)
+{
+    const UserShape shape { {}, juce::String (toText (processor.getShape (lane))) };
+
+    ask ("Save shape", "Keep the shown shape under a name.", { { "name", "Name:" } }, "Save",
+         [this, shape] (juce::AlertWindow& answered) {
+             auto named = shape;
+             named.name = SafeFileName::mend (answered.getTextEditorContents ("name"));
+
+             if (named.name.isEmpty())
+             {
+                 tell ("That name cannot be used for a shape.");
+                 return;
+             }
+
+             if (! UserShapeFile::fileFor (processor.getLibraryFolders().userShapes, named.name).existsAsFile())
+             {
+                 writeShape (named);
+                 return;
+             }
+
+             confirm ("Replace shape?", "A shape named " + quoted (named.name) + " already exists. Replace it?", "Replace",
+                      [this, named] { writeShape (named); });
+         });
+}
+
+void PresetBrowser::writeShape (const UserShape& shape)
+{
+    if (const auto result = UserShapeFile::write (processor.getLibraryFolders().userShapes, shape); result.failed())
+        tell ("Could not save the shape: " + result.getErrorMessage());
+    else
+        tell ("Saved the shape " + quoted (shape.name) + ".");
+}
+
+bool PresetBrowser::loadShape (int lane, const UserShape& shape)
+{
+    auto parsed = processor.getShape (lane);
+
+    if (! fromText (parsed, shape.shapeText.toStdString()))
+    {
+        tell ("The shape " + quoted (shape.name) + " cannot be read.");
+        return false;
+    }
+
+    processor.getShapeHistory().perform (lane, processor.getShape (lane), parsed);
+    return true;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PresetLibrary.h"
+#include "UserShapeFile.h"
+
+class SorvelAudioProcessor;
+
+// What the preset bar does: steps through the library (factory presets,
+// then the user's), loads a preset into the processor, and runs the browser
+// menu: the presets by category, Save, Save as..., Rename..., Delete...
+// (user presets only, asking first), Import..., Export..., Show folder and
+// Init. The library is scanned afresh whenever the menu opens or an arrow
+// steps, so presets saved by other instances or hosts show up then. Names
+// the user types are mended to safe file names; saving onto an existing
+// preset asks first. Questions are asked in small dialogs inside the window;
+// refusals and results are told through the window's fading notice.
+// Message thread only.
+class PresetBrowser
+{
+public:
+    enum MenuId : int
+    {
+        firstPresetId = 1, // then one id per entry, in the library's order
+        saveId = 100000,
+        saveAsId,
+        renameId,
+        deleteId,
+        importId,
+        exportId,
+        showFolderId,
+        initId
+    };
+
+    // Asks for a file to read (import) or write (export); calls back with it,
+    // or with no file when the user cancels. Tests replace it.
+    using ChooseFile = std::function<void (bool forSaving, const juce::File& suggestion,
+                                           std::function<void (const juce::File&)> chosen)>;
+
+    PresetBrowser (SorvelAudioProcessor& processorToUse, juce::Component& windowToUse,
+                   std::function<void (const juce::String&)> tellToUse);
+    ~PresetBrowser();
+
+    PresetLibrary& getLibrary() noexcept { return *library; }
+
+    // Reads the folders again (the processor names them).
+    void scan();
+
+    // Loads the preset before (-1) or after (+1) the current one, wrapping
+    // around; from a sound that is not in the list, the first or the last.
+    bool step (int direction);
+
+    // Loads a preset; a refusal is told and changes nothing.
+    bool load (const PresetEntry& entry);
+
+    // The index of the current preset in the library's list, or -1.
+    int currentIndex() const;
+
+    // The menu as it stands after the last scan.
+    juce::PopupMenu createMenu();
+
+    // Scans, then shows the menu below `target`, drawn inside the window.
+    void showMenu (juce::Component& target);
+
+    // Runs a menu choice.
+    void perform (int menuId);
+
+    // The actions behind the menu's items.
+    void save();
+    void saveAs();
+    void renameCurrent();
+    void deleteCurrent();
+    void importFile();
+    void exportCurrent();
+    void showFolder();
+    void loadInit();
+
+    // User shapes: one lane's shape kept under a name, offered by the
+    // envelope editor's context menu. Saving asks for the name (and before
+    // replacing one); loading into a lane is one step of the shape history.
+    std::vector<UserShape> listShapes() const;
+    void saveShape (int lane);
+    bool loadShape (int lane, const UserShape& shape);
+
+    void setFileChooser (ChooseFile chooser) { chooseFile = std::move (chooser); }
+
+    // The dialog now open in the window, if any (for tests).
+    juce::AlertWindow* getOpenDialog() const { return dialog.get(); }
+
+private:
+
+    // A dialog with text fields (name = label pairs) and two buttons.
+    void ask (const juce::String& title, const juce::String& message,
+              const std::vector<std::pair<juce::String, juce::String>>& fields, const juce::String& okText,
+              std::function<void (juce::AlertWindow&)> onOk);
+    void confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
+                  std::function<void()> onOk);
+
+    // Saves under a name the user typed (mended), asking before replacing.
+    void saveNamed (const juce::String& typedName, const juce::String& typedCategory);
+    void writePreset (const juce::String& name, const juce::String& category);
+    void writeShape (const UserShape& shape);
+    const PresetEntry* currentUserEntry() const;
+
+    SorvelAudioProcessor& processor;
+    juce::Component& window;
+    std::function<void (const juce::String&)> tell;
+    std::unique_ptr<PresetLibrary> library;
+    ChooseFile chooseFile;
+    std::unique_ptr<juce::AlertWindow> dialog;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (PresetBrowser)
+};

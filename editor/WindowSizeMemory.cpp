@@ -1,0 +1,65 @@
+#include "WindowSizeMemory.h"
+
+#include "AtomicFile.h"
+
+namespace WindowSizeMemory
+{
+namespace
+{
+constexpr const char* rootTag = "SorvelSettings";
+constexpr const char* widthAttribute = "windowWidth";
+constexpr const char* heightAttribute = "windowHeight";
+constexpr juce::int64 largestSettingsFile = 64 * 1024;
+
+std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > largestSettingsFile)
+        return nullptr;
+
+    auto xml = juce::parseXML (file);
+    return xml != nullptr && xml->hasTagName (rootTag) ? std::move (xml) : nullptr;
+}
+} // namespace
+
+std::optional<juce::Point<int>> read (const juce::File& settingsFile)
+{
+    const auto xml = readSettings (settingsFile);
+
+    if (xml == nullptr)
+        return std::nullopt;
+
+    const auto width = xml->getIntAttribute (widthAttribute), height = xml->getIntAttribute (heightAttribute);
+
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+
+    return juce::Point<int> (width, height);
+}
+
+juce::Result write (const juce::File& settingsFile, juce::Point<int> size)
+{
+    auto xml = readSettings (settingsFile);
+
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement> (rootTag);
+
+    xml->setAttribute (widthAttribute, size.x);
+    xml->setAttribute (heightAttribute, size.y);
+
+    const auto text = xml->toString();
+    return AtomicFile::write (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::Point<int> initialSize (juce::Rectangle<int> instanceSize, std::optional<juce::Point<int>> remembered,
+                              juce::Point<int> defaultSize, juce::Point<int> minimum, juce::Point<int> maximum)
+{
+    auto size = defaultSize;
+
+    if (! instanceSize.isEmpty())
+        size = { instanceSize.getWidth(), instanceSize.getHeight() };
+    else if (remembered.has_value())
+        size = *remembered;
+
+    return { juce::jlimit (minimum.x, maximum.x, size.x), juce::jlimit (minimum.y, maximum.y, size.y) };
+}
+} // namespace WindowSizeMemory

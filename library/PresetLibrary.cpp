@@ -1,0 +1,328 @@
+#include "PresetLibrary.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "AtomicFile.h"
+#include "FactoryPresets.h"
+#include "SafeFileName.h"
+
+namespace
+{
+// Sub-folders below the user folder that are read as categories; deeper
+// ones (and links that loop back) are not followed.
+constexpr int deepestCategory = 3;
+
+bool isSafeCategory (const juce::String& category)
+{
+    if (category.isEmpty())
+        return true;
+
+    auto parts = juce::StringArray::fromTokens (category, "/", "");
+    if (parts.size() > deepestCategory)
+        return false;
+
+    for (const auto& part : parts)
+        if (! SafeFileName::isSafe (part))
+            return false;
+
+    return true;
+}
+
+// A key whose plain byte order is the order people expect: letters without
+// regard to case, runs of digits by their value ("Pump 9" before "Pump 10").
+std::string sortKey (const juce::String& text)
+{
+    std::string key;
+    const auto lower = text.toLowerCase().toStdString();
+
+    for (size_t i = 0; i < lower.size();)
+    {
+        if (lower[i] >= '0' && lower[i] <= '9')
+        {
+            size_t end = i;
+            while (end < lower.size() && lower[end] >= '0' && lower[end] <= '9')
+                ++end;
+
+            auto digits = lower.substr (i, end - i);
+            digits.erase (0, std::min (digits.find_first_not_of ('0'), digits.size() - 1));
+            // The length first, so that longer numbers sort after shorter.
+            key += (char) ('0' + std::min<size_t> (digits.size(), 70));
+            key += digits;
+            i = end;
+        }
+        else
+        {
+            key += lower[i++];
+        }
+    }
+
+    return key;
+}
+
+juce::Result refusal (const juce::String& text)
+{
+    return juce::Result::fail (text);
+}
+
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (LibraryFolders folders) : where (std::move (folders)) {}
+
+void PresetLibrary::scan()
+{
+    std::vector<PresetEntry> found;
+    juce::StringArray skipped;
+    std::unordered_map<juce::String, Checked> seen;
+
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        const auto info = FactoryPresets::info (i);
+        found.push_back ({ info.name, info.category, true, {}, i });
+    }
+
+    const auto factoryCount = found.size();
+
+    // Reads one folder's presets; its sub-folders are categories.
+    std::function<void (const juce::File&, const juce::String&, int)> readFolder;
+    readFolder = [&] (const juce::File& folder, const juce::String& category, int depth) {
+        for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto file = item.getFile();
+            const auto fileName = file.getFileName();
+
+            // Hidden files, among them the temporary files of a save in
+            // progress, are not presets.
+            if (fileName.startsWithChar ('.'))
+                continue;
+
+            if (item.isDirectory())
+            {
+                if (depth < deepestCategory && ! file.isSymbolicLink())
+                    readFolder (file, category.isEmpty() ? fileName : category + "/" + fileName, depth + 1);
+                continue;
+            }
+
+            if (! file.hasFileExtension (PresetFile::fileExtension))
+                continue;
+
+            const auto path = file.getFullPathName();
+            // The folder listing already tells each file's size and time.
+            Checked now { item.getFileSize(), item.getModificationTime(), {} };
+            const auto known = checked.find (path);
+
+            if (known != checked.end() && known->second.size == now.size && known->second.modified == now.modified)
+            {
+                now.error = known->second.error;
+            }
+            else
+            {
+                now.error = PresetFile::read (file).error;
+            }
+
+            seen[path] = now;
+
+            if (now.error.isNotEmpty())
+            {
+                skipped.add (path + ": " + now.error);
+                continue;
+            }
+
+            found.push_back ({ file.getFileNameWithoutExtension(), category, false, file, -1 });
+        }
+    };
+
+    if (where.userPresets.isDirectory())
+        readFolder (where.userPresets, {}, 0);
+
+    // By category, then by name, each as people count; the exact text last,
+    // so that the order never depends on the order the folder was read in.
+    std::vector<std::pair<std::string, size_t>> order;
+    for (size_t i = factoryCount; i < found.size(); ++i)
+        order.push_back ({ sortKey (found[i].category) + '\0' + sortKey (found[i].name) + '\0' + found[i].category.toStdString()
+                               + '\0' + found[i].name.toStdString(),
+                           i });
+    std::sort (order.begin(), order.end());
+
+    std::vector<PresetEntry> sorted (found.begin(), found.begin() + (std::ptrdiff_t) factoryCount);
+    for (const auto& [key, index] : order)
+        sorted.push_back (std::move (found[index]));
+    found = std::move (sorted);
+
+    list = std::move (found);
+    refused = skipped;
+    checked = std::move (seen);
+}
+
+const std::vector<PresetEntry>& PresetLibrary::entries() const
+{
+    return list;
+}
+
+juce::StringArray PresetLibrary::refusedFiles() const
+{
+    return refused;
+}
+
+PresetReadResult PresetLibrary::load (const PresetEntry& entry) const
+{
+    if (entry.factory)
+    {
+        PresetReadResult result;
+
+        if (entry.factoryIndex < 0 || entry.factoryIndex >= FactoryPresets::count())
+        {
+            result.error = "There is no factory preset " + quoted (entry.name) + ".";
+            return result;
+        }
+
+        result.ok = true;
+        result.state = FactoryPresets::state (entry.factoryIndex);
+        result.info = FactoryPresets::info (entry.factoryIndex);
+        return result;
+    }
+
+    auto result = PresetFile::read (entry.file);
+
+    if (result.ok)
+        result.info = { entry.name, entry.category };
+
+    return result;
+}
+
+juce::File PresetLibrary::userFileFor (const juce::String& name, const juce::String& category) const
+{
+    const auto folder = category.isEmpty() ? where.userPresets : where.userPresets.getChildFile (category);
+    return folder.getChildFile (name + PresetFile::fileExtension);
+}
+
+juce::Result PresetLibrary::save (const juce::String& name, const juce::String& category, const juce::MemoryBlock& state)
+{
+    if (! SafeFileName::isSafe (name))
+        return refusal (quoted (name) + " cannot be a preset's name: it is empty or holds characters a file name cannot.");
+
+    if (! isSafeCategory (category))
+        return refusal (quoted (category) + " cannot be a category: it holds characters a folder name cannot.");
+
+    if (const auto why = PresetFile::checkState (state); why.isNotEmpty())
+        return refusal ("The sound was not saved: " + why + ".");
+
+    return AtomicFile::write (userFileFor (name, category), PresetFile::write (state, { name, category }));
+}
+
+bool PresetLibrary::exists (const juce::String& name, const juce::String& category) const
+{
+    return userFileFor (name, category).existsAsFile();
+}
+
+juce::Result PresetLibrary::rename (const PresetEntry& entry, const juce::String& newName)
+{
+    if (entry.factory)
+        return refusal ("Factory presets cannot be renamed.");
+
+    if (! SafeFileName::isSafe (newName))
+        return refusal (quoted (newName) + " cannot be a preset's name: it is empty or holds characters a file name cannot.");
+
+    const auto target = entry.file.getSiblingFile (newName + PresetFile::fileExtension);
+
+    if (target == entry.file)
+        return juce::Result::ok();
+
+    // A name differing only in case is the same file where names ignore case.
+    const bool sameFile = target.exists() && target.getFileIdentifier() == entry.file.getFileIdentifier();
+
+    if (target.exists() && ! sameFile)
+        return refusal ("A preset named " + quoted (newName) + " already exists.");
+
+    const auto loaded = PresetFile::read (entry.file);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    // The new file is whole before the old one goes.
+    if (const auto written = AtomicFile::write (target, PresetFile::write (loaded.state, { newName, entry.category }));
+        written.failed())
+        return written;
+
+    if (! sameFile && ! entry.file.deleteFile())
+        return refusal ("The preset was copied to " + quoted (newName) + " but " + quoted (entry.file.getFileName())
+                        + " could not be removed.");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::remove (const PresetEntry& entry)
+{
+    if (entry.factory)
+        return refusal ("Factory presets cannot be deleted.");
+
+    if (! entry.file.existsAsFile())
+        return refusal ("The preset " + quoted (entry.name) + " is no longer there.");
+
+    if (! entry.file.deleteFile())
+        return refusal ("The preset " + quoted (entry.name) + " could not be deleted from "
+                        + entry.file.getParentDirectory().getFullPathName() + ".");
+
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::importFile (const juce::File& file)
+{
+    const auto loaded = PresetFile::read (file);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    auto name = SafeFileName::mend (file.getFileNameWithoutExtension());
+    if (name.isEmpty())
+        name = SafeFileName::mend (loaded.info.name);
+    if (name.isEmpty())
+        name = "Imported";
+
+    const auto category = isSafeCategory (loaded.info.category) ? loaded.info.category : juce::String();
+
+    if (exists (name, category))
+        return refusal ("A preset named " + quoted (name) + " already exists"
+                        + (category.isEmpty() ? juce::String() : " in " + quoted (category)) + ".");
+
+    return AtomicFile::write (userFileFor (name, category), PresetFile::write (loaded.state, { name, category }));
+}
+
+juce::Result PresetLibrary::exportTo (const PresetEntry& entry, const juce::File& target) const
+{
+    const auto loaded = load (entry);
+    if (! loaded.ok)
+        return refusal (loaded.error);
+
+    return AtomicFile::write (target, PresetFile::write (loaded.state, loaded.info));
+}
+
+juce::String PresetLibrary::keyOf (int index) const
+{
+    if (index < 0 || index >= (int) list.size())
+        return {};
+
+    const auto& entry = list[(size_t) index];
+
+    for (int i = 0; i < index; ++i)
+        if (list[(size_t) i].name == entry.name)
+            return "User/" + (entry.category.isEmpty() ? juce::String() : entry.category + "/") + entry.name;
+
+    return entry.name;
+}
+
+int PresetLibrary::indexOf (const juce::String& name) const
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name)
+            return (int) i;
+
+    if (name.startsWith ("User/"))
+        for (int i = 0; i < (int) list.size(); ++i)
+            if (keyOf (i) == name)
+                return i;
+
+    return -1;
+}

@@ -1,0 +1,102 @@
+#include "PresetCommand.h"
+
+#include <cstdio>
+
+#include "Console.h"
+#include "FactoryPresets.h"
+#include "PluginState.h"
+#include "PresetFile.h"
+#include "PresetLibrary.h"
+#include "ToolError.h"
+
+namespace PresetCommand
+{
+LibraryFolders folders (const RenderOptions& options)
+{
+    auto where = LibraryFolders::forThisUser();
+    if (options.presetsFolder != juce::File())
+        where.userPresets = options.presetsFolder;
+    return where;
+}
+
+Chosen choose (const RenderOptions& options)
+{
+    const auto& wanted = options.preset;
+    const auto asFile = juce::File::getCurrentWorkingDirectory().getChildFile (wanted);
+
+    const auto fromFile = [] (const juce::File& file) -> Chosen {
+        const auto read = PresetFile::read (file);
+        if (! read.ok)
+            throw ToolError (ExitCode::inputUnreadable, read.error);
+        return { read.info.name, PresetFile::write (read.state, read.info) };
+    };
+
+    // An existing file first, then the library's names; a name that looks
+    // like a path but names no preset is a missing file.
+    if (asFile.existsAsFile() || asFile.isDirectory())
+        return fromFile (asFile);
+
+    PresetLibrary library (folders (options));
+    library.scan();
+
+    if (const auto index = library.indexOf (wanted); index >= 0)
+    {
+        const auto read = library.load (library.entries()[(size_t) index]);
+        if (! read.ok)
+            throw ToolError (ExitCode::inputUnreadable, read.error);
+        return { read.info.name, PresetFile::write (read.state, read.info) };
+    }
+
+    if (wanted.endsWithIgnoreCase (PresetFile::fileExtension))
+        return fromFile (asFile);
+
+    throw ToolError (ExitCode::inputUnreadable,
+                     "no preset is named \"" + wanted + "\" (--list-presets lists them) and there is no such file");
+}
+
+void load (juce::AudioPluginInstance& plugin, const Chosen& preset)
+{
+    PluginState::load (plugin, preset.presetFile, juce::File (preset.name));
+    Console::info ("loaded the preset " + preset.name);
+}
+
+juce::MemoryBlock presetFileOf (juce::AudioPluginInstance& plugin, const juce::File& target)
+{
+    // The host's preset holds the plug-in's state (with the framework's
+    // wrapper data, the host's Bypass, which a sound leaves out).
+    const auto hostPreset = PluginState::save (plugin, true);
+    const auto read = PresetFile::parse (hostPreset);
+
+    if (! read.ok)
+        throw ToolError (ExitCode::renderFailed, "the plug-in " + plugin.getName() + " gave no Sorvel sound to save: " + read.error);
+
+    return PresetFile::write (read.state, { target.getFileNameWithoutExtension(), {} });
+}
+
+void listPresets (const RenderOptions& options)
+{
+    PresetLibrary library (folders (options));
+    library.scan();
+
+    const auto& entries = library.entries();
+    int width = 0;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+        width = juce::jmax (width, library.keyOf (i).length());
+
+    juce::String text;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = entries[(size_t) i];
+        text << library.keyOf (i).paddedRight (' ', width) << "  "
+             << (entry.category.isEmpty() ? juce::String ("(no category)") : entry.category) << ", "
+             << (entry.factory ? "factory" : "user") << "\n";
+    }
+
+    std::fputs (text.toRawUTF8(), stdout);
+
+    for (const auto& refused : library.refusedFiles())
+        Console::warning ("skipped " + refused);
+}
+} // namespace PresetCommand
