@@ -186,8 +186,9 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         auto& lane = lanes[(size_t) l];
         const bool on = parameters.laneOn[(size_t) l];
 
-        // Switching Loop either way moves the cycle position (one-shot holds
-        // the end of the shape, loop wraps), so it is bridged like a restart.
+        // Later, switching Loop either way moves the cycle position (one-shot
+        // holds the end of the shape, loop wraps), so it is bridged like a
+        // restart.
         if (! lane.primed)
         {
             lane.startAt (on ? startValue (l, phase, rate, cycle, parameters.loop) : 1.0f);
