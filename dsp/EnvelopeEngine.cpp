@@ -175,16 +175,26 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         }
     }
 
-    // Change ramps.
+    const double cycle = effectiveCycle (parameters.cycleBeats);
+
+    // Change ramps. The first segment after prepare has nothing to bridge
+    // from: each lane starts at its own value at the segment's first sample
+    // (1 for a lane that is off), so a shape that begins low does not start
+    // the stream with a ramp down from full level.
     for (int l = 0; l < numLanes; ++l)
     {
         auto& lane = lanes[(size_t) l];
         const bool on = parameters.laneOn[(size_t) l];
 
-        // Switching Loop either way moves the cycle position (one-shot holds
-        // the end of the shape, loop wraps), so it is bridged like a restart.
-        if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle
-            || parameters.loop != lane.lastLoop)
+        // Later, switching Loop either way moves the cycle position (one-shot
+        // holds the end of the shape, loop wraps), so it is bridged like a
+        // restart.
+        if (! lane.primed)
+        {
+            lane.startAt (on ? startValue (l, phase, rate, cycle, parameters.loop) : 1.0f);
+        }
+        else if (restart || on != lane.lastOn || parameters.cycleBeats != lane.lastCycle
+                 || parameters.loop != lane.lastLoop)
         {
             lane.rampFrom = lane.lastValue;
             lane.rampRemaining = rampLength;
@@ -203,8 +213,6 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     mixGlide.setTarget (target);
     const bool mixing = mixGlide.isMixing();
     const bool tracing = trace.beginSegment (parameters.cycleBeats, parameters.loop, transport.isPlaying, trig, rate);
-
-    const double cycle = effectiveCycle (parameters.cycleBeats);
     const bool anyLaneOn = parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2];
 
     float positions[chunkLength];
@@ -265,6 +273,15 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
         lane.displayPhase.store ((float) shown, std::memory_order_relaxed);
         lane.displayValue.store (lane.smooth2, std::memory_order_relaxed);
     }
+}
+
+float EnvelopeEngine::startValue (int laneIndex, double segmentPhase, double beatsPerSample, double cycle,
+                                 bool loop) noexcept
+{
+    // The same position and table read as the segment's first sample.
+    float position = 0.0f;
+    kernels->tablePositions (segmentPhase, beatsPerSample, cycle, loop, 1, &position);
+    return lookup (tables[(size_t) laneIndex], position);
 }
 
 void EnvelopeEngine::renderLane (int laneIndex, const ParameterSnapshot& parameters, double chunkPhase,

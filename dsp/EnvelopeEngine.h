@@ -80,6 +80,10 @@ public:
     void renderLanes (const ParameterSnapshot& parameters, const float* positions, int numSamples,
                       float smoothing, float (*out)[chunkLength]) noexcept;
 
+    // A lane's table value at the first sample of a segment that starts at
+    // segmentPhase: where the lane starts after prepare.
+    float startValue (int lane, double segmentPhase, double beatsPerSample, double cycle, bool loop) noexcept;
+
     // The sweep-filter stage for one chunk: filter 0 = Low Pass, 1 = High Pass.
     void applySweepFilter (std::uint8_t filterIndex, bool laneOn, const ParameterSnapshot& parameters,
                            const float* envelopeValues, float* const* channels, int numChannels,

@@ -18,6 +18,7 @@ struct LaneState
     bool lastOn = false;        // lane switch seen by the previous segment
     double lastCycle = 0.0;     // cycle length seen by the previous segment
     bool lastLoop = true;       // Loop switch seen by the previous segment
+    bool primed = false;        // false from reset until the lane's first segment
 
     std::atomic<float> displayPhase { 0.0f };   // cycle position 0..1 at the end of the latest segment
     std::atomic<float> displayValue { 1.0f };   // smooth2 at the end of the latest segment
@@ -37,8 +38,21 @@ struct LaneState
         lastOn = false;
         lastCycle = 0.0;
         lastLoop = true;
+        primed = false;
         displayPhase.store (0.0f, std::memory_order_relaxed);
         displayValue.store (1.0f, std::memory_order_relaxed);
+    }
+
+    // Settles the lane at a value without a ramp: the ramp, the latest value
+    // and both smoother stages all hold it, so the next samples start there.
+    void startAt (float value) noexcept
+    {
+        rampFrom = value;
+        rampRemaining = 0;
+        lastValue = value;
+        smooth1 = value;
+        smooth2 = value;
+        primed = true;
     }
 
     float getDisplayPhase() const noexcept { return displayPhase.load (std::memory_order_relaxed); }

@@ -16,15 +16,23 @@ constexpr int tableSize = ShapeTable::size;
 
 // --------------------------------------------------------------- reference
 // A deliberately plain model of one lane: per global sample index, the raw
-// table value, an optional restart of the change ramp and the smoother.
+// table value, an optional restart of the change ramp and the smoother. The
+// stream's first sample starts the lane at its value (no ramp, smoother
+// settled there).
 struct RefLane
 {
     float rampFrom = 1.0f, last = 1.0f, s1 = 1.0f, s2 = 1.0f;
     int remaining = 0;
+    bool started = false;
 
     float next (float raw, bool restart, int rampLen, float a)
     {
-        if (restart)
+        if (! started)
+        {
+            started = true;
+            rampFrom = last = s1 = s2 = raw;
+        }
+        else if (restart)
         {
             rampFrom = last;
             remaining = rampLen;
@@ -144,8 +152,16 @@ TEST (EnvelopeEngineRamp, LaneSwitchGlidesOverExactlyTheRampLength)
         TransportInfo transport;
         auto p = volumeOnly (true, 0.0f);
 
+        // The first segment after prepare: a switched-off lane is exactly 1.
+        p.laneOn[0] = false;
+        std::vector<float> start;
+        renderOnes (engine, start, 100, transport, p);
+        for (float v : start)
+            ASSERT_EQ (v, 1.0f);
+
+        p.laneOn[0] = true;
         std::vector<float> on;
-        renderOnes (engine, on, total, transport, p); // 1.0 (off after prepare) -> 0.25
+        renderOnes (engine, on, total, transport, p); // 1.0 (off) -> 0.25
         EXPECT_EQ (on[0], 1.0f);
         int ramped = 0;
         for (float v : on)
@@ -339,7 +355,7 @@ TEST (EnvelopeEngineOneShot, NoteOnInsideABlock)
     for (size_t s = 0; s < out.size(); ++s)
     {
         const double since = s < trig ? (double) s : (double) (s - trig);
-        const bool restart = s == 0 || s == trig; // first segment after prepare; the note-on
+        const bool restart = s == trig; // the note-on
         expected.push_back (ref.next (refLookup (table, since * b / 1.0, false), restart, rampLen, 1.0f));
     }
     expectMatches (out, expected, 1e-6f);
@@ -395,7 +411,7 @@ TEST (EnvelopeEngineOneShot, SmoothedScenarioMatchesReference)
         int lastTrigger = 0;
         for (int s = 0; s < total; ++s)
         {
-            bool restart = s == 0;
+            bool restart = false;
             for (int t : triggers)
                 if (t == s)
                 {
@@ -504,7 +520,7 @@ TEST (EnvelopeEngineLoop, HostSyncedCyclesRetriggerLoopBackAndStop)
         {
             double ppq = (s < loopBack ? s : s - loopBack) * b;
             const double anchor = (s >= trigger && s < loopBack) ? trigger * b : 0.0;
-            const bool restart = s == 0 || s == trigger || s == loopBack;
+            const bool restart = s == trigger || s == loopBack;
             expected.push_back (ref.next (refLookup (table, (ppq - anchor) / 1.0, true), restart,
                                           engine.rampLength, a));
         }
