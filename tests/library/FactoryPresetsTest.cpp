@@ -137,9 +137,9 @@ TEST (FactoryPresets, EveryPresetRestoresAllItsParametersAndShapes)
 
 // A drum loop and a sustained chord at once: a kick on every beat over an
 // A minor seventh chord, 4 bars at 120 bpm and 48 kHz.
-juce::AudioBuffer<float> drumsAndChord (int numSamples, double sampleRate)
+std::vector<float> drumsAndChord (int numSamples, double sampleRate)
 {
-    juce::AudioBuffer<float> audio (2, numSamples);
+    std::vector<float> audio ((size_t) numSamples);
     const double chord[] = { 220.0, 261.63, 329.63, 392.0 };
     const auto beat = (int) (sampleRate * 0.5);
 
@@ -153,8 +153,7 @@ juce::AudioBuffer<float> drumsAndChord (int numSamples, double sampleRate)
         const auto sinceKick = (i % beat) / sampleRate;
         value += 0.5 * std::exp (-sinceKick * 25.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (50.0 + 80.0 * std::exp (-sinceKick * 40.0)) * sinceKick);
 
-        audio.setSample (0, i, (float) value);
-        audio.setSample (1, i, (float) value);
+        audio[(size_t) i] = (float) value;
     }
 
     return audio;
@@ -177,7 +176,8 @@ TEST (FactoryPresets, EveryPresetRendersAndEachSoundsDifferent)
     const auto input = drumsAndChord (length, sampleRate);
 
     std::vector<std::vector<float>> outlines;
-    ASSERT_LT (input.getMagnitude (0, 0, length), 0.89f);
+    ASSERT_LT (juce::FloatVectorOperations::findMaximum (input.data(), length), 0.89f);
+    ASSERT_GT (juce::FloatVectorOperations::findMinimum (input.data(), length), -0.89f);
 
     for (int i = 0; i < FactoryPresets::count(); ++i)
     {
@@ -189,7 +189,11 @@ TEST (FactoryPresets, EveryPresetRendersAndEachSoundsDifferent)
         processor.setPlayHead (&head);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        auto audio = input;
+        // The audio in two channels of our own: the framework's own buffer
+        // storage trips a false use-after-free warning in some builds.
+        auto left = input, right = input;
+        float* channels[] = { left.data(), right.data() };
+        juce::AudioBuffer<float> audio (channels, 2, length);
         juce::MidiBuffer midi;
 
         for (int start = 0; start < length; start += blockSize)
