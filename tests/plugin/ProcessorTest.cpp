@@ -423,7 +423,10 @@ TEST (ProcessorChannels, OnlyTheBusChannelsAreProcessed)
     auto wide = dcBuffer (2, blockSize, 0.3f);
     q.processBlock (wide, midi);
     EXPECT_NE (wide.getSample (1, 10), 0.0f); // beyond the bus: left alone
-    EXPECT_NEAR (wide.getSample (0, 10), 0.3f, 1.0e-6f);
+    // Ours: shaped by the default Volume shape, which starts at full level
+    // and has barely begun to move ten samples in.
+    EXPECT_NEAR (wide.getSample (0, 10), 0.3f, 1.0e-4f);
+    EXPECT_LE (wide.getSample (0, 10), 0.3f);
 }
 
 TEST (ProcessorShapes, SetShapeResamplesAndCountsEveryChange)
