@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "AboutPanel.h"
 #include "HeaderBar.h"
@@ -327,8 +326,13 @@ TEST_F (AboutPanelTest, TextsAreTheSpecifiedOnes)
     const juce::String versionPrefix (juce::CharPointer_UTF8 ("   \xc2\xb7   Built "));
     EXPECT_EQ (versionLine, "Version " + juce::String (sorvel::test::projectVersion()) + versionPrefix
                                 + AboutPanel::buildDate);
-    EXPECT_TRUE (std::regex_match (std::string (AboutPanel::buildDate), std::regex ("20[0-9]{2}-[01][0-9]-[0-3][0-9]")))
-        << AboutPanel::buildDate;
+    const juce::String date (AboutPanel::buildDate);
+    const auto parts = juce::StringArray::fromTokens (date, "-", "");
+    ASSERT_EQ (parts.size(), 3) << date;
+    EXPECT_TRUE (date.length() == 10 && date.removeCharacters ("-").containsOnly ("0123456789")) << date;
+    EXPECT_TRUE (parts[0].getIntValue() >= 2026 && juce::isPositiveAndNotGreaterThan (parts[1].getIntValue(), 12)
+                 && juce::isPositiveAndNotGreaterThan (parts[2].getIntValue(), 31))
+        << date;
 
     const auto body = AboutPanel::getBodyText (juce::SystemStats::getJUCEVersion());
     EXPECT_TRUE (body.startsWith ("Sorvel is built with " + juce::SystemStats::getJUCEVersion()
