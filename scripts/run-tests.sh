@@ -16,4 +16,7 @@ args=(--output-on-failure -j"$(nproc)" --timeout 900)
 
 echo "== tests in $(basename "$BUILD")"
 cd "$BUILD"
-xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" ctest "${args[@]}"
+# -noreset: by default the X server resets whenever its last client leaves,
+# and a test that connects while it resets loses its connection (the test
+# dies of SIGPIPE at its first request). Tests come and go in parallel here.
+xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp -noreset" ctest "${args[@]}"
