@@ -21,8 +21,8 @@ juce::File userDataRoot()
    #if JUCE_WINDOWS || JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
    #else
-    // The base directory specification: a relative path in the variable is
-    // to be ignored.
+    // XDG_DATA_HOME counts only when it is an absolute path; a relative one
+    // is ignored, as the XDG base directories require.
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     if (fromEnvironment.isNotEmpty() && juce::File::isAbsolutePath (fromEnvironment))
         return juce::File (fromEnvironment);
