@@ -2,6 +2,7 @@
 // framework's VST3 host) and the VST3 SDK's own preset-file reader.
 #include <gtest/gtest.h>
 
+#include "RenderToolRun.h"
 #include "TestPaths.h"
 
 #include <cmath>
@@ -24,27 +25,11 @@ namespace
 {
 const juce::File tool { sorvel::test::renderTool() };
 
-struct ToolResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
+using sorvel::test::ToolResult;
 
 ToolResult runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { tool.getFullPathName() };
-    command.addArray (args);
-
-    juce::ChildProcess process;
-    ToolResult result;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
+    return sorvel::test::runRenderTool (args);
 }
 
 juce::File testFolder()

@@ -3,6 +3,7 @@
 // third-party VST3 effects, and in every way it has to refuse.
 #include <gtest/gtest.h>
 
+#include "RenderToolRun.h"
 #include "TestPaths.h"
 
 #include <signal.h>
@@ -22,27 +23,11 @@ const juce::File tool { sorvel::test::renderTool() };
 const juce::File sorvelBundle { sorvel::test::vst3Bundle() };
 const juce::File thirdPartyFolder { sorvel::test::thirdPartyVst3Folder() };
 
-struct ToolResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
+using sorvel::test::ToolResult;
 
 ToolResult runTool (const juce::StringArray& args)
 {
-    juce::StringArray command { tool.getFullPathName() };
-    command.addArray (args);
-
-    juce::ChildProcess process;
-    ToolResult result;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
+    return sorvel::test::runRenderTool (args);
 }
 
 // A fresh, empty folder per test.
