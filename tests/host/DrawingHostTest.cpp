@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "ToolProcess.h"
 
 #include <cmath>
 #include <memory>
@@ -304,14 +305,10 @@ TEST_F (DrawingHost, AGatePaintedAtSixtyFourColumnsIsPlayedStepByStep)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (sine, 0, sine.getNumSamples()));
     }
 
-    juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { sorvel::test::renderTool(), "-q", "--state", stateFile.getFullPathName(),
+    const auto ran = sorvel::test::runProgram ({ sorvel::test::renderTool(), "-q", "--state", stateFile.getFullPathName(),
                                                  "--set", "division=4 bars", "--bpm", "60", input.getFullPathName(),
-                                                 output.getFullPathName() },
-                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto said = tool.readAllProcessOutput();
-    ASSERT_TRUE (tool.waitForProcessToFinish (120000));
-    ASSERT_EQ (tool.getExitCode(), 0u) << said;
+                                                 output.getFullPathName() });
+    ASSERT_EQ (ran.exitCode, 0) << ran.describe() << "\n" << ran.output;
 
     std::unique_ptr<juce::AudioFormatReader> reader (
         juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (output), true));

@@ -1,33 +1,16 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include "TestPaths.h"
+#include "ToolProcess.h"
 
 // Runs the built sorvel-render with the given arguments and collects what it
-// printed and its exit code (-1 if it could not be started).
+// printed and how it ended.
 namespace sorvel::test
 {
-struct ToolResult
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-inline ToolResult runRenderTool (const juce::StringArray& args)
+inline ToolResult runRenderTool (const juce::StringArray& args, double limitSeconds = 120.0)
 {
     juce::StringArray command { juce::File (renderTool()).getFullPathName() };
     command.addArray (args);
-
-    juce::ChildProcess process;
-    ToolResult result;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
+    return runProgram (command, limitSeconds);
 }
 } // namespace sorvel::test

@@ -598,8 +598,18 @@ TEST_P (ThirdPartyPlugin, LoadsTakesAParameterAndActsOnTheAudio)
     for (auto setting : c.settings)
         args.addArray ({ "--set", setting });
 
-    const auto result = runTool (args);
-    ASSERT_EQ (result.exitCode, 0) << result.output;
+    // These plug-ins keep the framework host's context alive after it
+    // releases them (each interface of theirs counts its own references, and
+    // they say so: "asked to delete component while audio processor still
+    // active"), so a leak check at the tool's exit reports their objects, not
+    // ours. Sorvel's own renders keep the check.
+    auto asan = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+    juce::StringArray command { "env", "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0",
+                                tool.getFullPathName() };
+    command.addArray (args);
+
+    const auto result = sorvel::test::runProgram (command);
+    ASSERT_EQ (result.exitCode, 0) << result.describe() << "\n" << result.output;
 
     const auto out = readWav (outputFile);
     ASSERT_EQ (out.audio.getNumChannels(), c.channels);
@@ -665,28 +675,8 @@ struct TimedResult
 // Runs the tool, ending it if it has not finished within `limitSeconds`.
 TimedResult runToolWithin (const juce::StringArray& args, double limitSeconds)
 {
-    juce::StringArray command { tool.getFullPathName() };
-    command.addArray (args);
-
-    juce::ChildProcess process;
-    TimedResult timed;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return timed;
-
-    timed.finished = process.waitForProcessToFinish ((int) (limitSeconds * 1000.0));
-    timed.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-
-    if (! timed.finished)
-    {
-        process.kill();
-        return timed;
-    }
-
-    timed.result.output = process.readAllProcessOutput();
-    timed.result.exitCode = (int) process.getExitCode();
-    return timed;
+    const auto result = sorvel::test::runRenderTool (args, limitSeconds);
+    return { result, result.seconds, result.finished };
 }
 
 // A block in the framework's binary XML framing around any text.
@@ -1245,12 +1235,10 @@ TEST (RenderToolDiskFull, AFailedWriteEndsWithAnErrorAndNoPartialFile)
     // A 64 KiB file-size limit: the 288 KB output cannot be written.
     const auto command = "ulimit -f 64 && exec '" + tool.getFullPathName() + "' '" + input.getFullPathName() + "' '"
                        + output.getFullPathName() + "'";
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { "bash", "-c", command }));
-    const auto message = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
+    const auto ran = sorvel::test::runProgram ({ "bash", "-c", command });
+    const auto& message = ran.output;
 
-    EXPECT_EQ (process.getExitCode(), 1u) << message;
+    EXPECT_EQ (ran.exitCode, 1) << ran.describe() << "\n" << message;
     EXPECT_TRUE (message.contains ("writing")) << message;
     EXPECT_EQ (folderListing (folder), before);
     EXPECT_EQ (output.loadFileAsString(), "an earlier render");
@@ -1268,12 +1256,10 @@ TEST (RenderToolTerminal, ShowsAProgressBarOnATerminal)
     // script(1) gives the tool a terminal for stderr.
     const auto command = "'" + tool.getFullPathName() + "' --block 1 '" + input.getFullPathName() + "' '"
                        + folder.getChildFile ("out.wav").getFullPathName() + "'";
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { "script", "-qec", command, "/dev/null" }));
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
+    const auto ran = sorvel::test::runProgram ({ "script", "-qec", command, "/dev/null" });
+    const auto& output = ran.output;
 
-    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    EXPECT_EQ (ran.exitCode, 0) << ran.describe() << "\n" << output;
     EXPECT_TRUE (output.contains ("rendering in.wav [")) << output;
     EXPECT_TRUE (output.contains ("100 %")) << output;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
