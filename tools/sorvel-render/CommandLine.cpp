@@ -120,6 +120,11 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             if (i + 1 >= args.size())
                 usageError (arg + " needs a value");
 
+            // "--demo --help" is a forgotten value, not a folder named "--help";
+            // a file of such a name is still reachable as ./--help.
+            if (args[i + 1].startsWith ("--"))
+                usageError (arg + " needs a value, not the option " + args[i + 1]);
+
             return args[++i];
         };
 
