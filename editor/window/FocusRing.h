@@ -43,6 +43,7 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed; // the component's own, left as it is
 
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
