@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EnvelopeShape.h"
+#include "NumberText.h"
 #include "ShapeText.h"
 #include "StateBlockCheck.h"
 
@@ -73,7 +74,7 @@ bool isNumber (const juce::String& text)
 {
     if (text.isEmpty() || text.length() > 64 || ! text.containsOnly ("0123456789.-+eE"))
         return false;
-    return std::isfinite (text.getDoubleValue());
+    return NumberText::tamed (text) == text && std::isfinite (text.getDoubleValue());
 }
 
 juce::String checkTree (const juce::XmlElement& xml)

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "CycleLength.h"
+#include "NumberText.h"
 #include "ParameterIds.h"
 
 namespace
@@ -48,7 +49,7 @@ juce::String cutoffToText (float hertz, int)
 
 float textToCutoff (const juce::String& text)
 {
-    const auto number = text.getFloatValue();
+    const auto number = NumberText::tamed (text).getFloatValue();
     return text.containsIgnoreCase ("k") ? number * 1000.0f : number;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "CycleLength.h"
+#include "NumberText.h"
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "ResampleTable.h"
@@ -360,6 +361,11 @@ juce::ValueTree SorvelAudioProcessor::readStateTree (const void* data, size_t si
 
     if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
         return {};
+
+    for (auto* parameter : xml->getChildWithTagNameIterator ("PARAM"))
+        if (parameter->hasAttribute ("value"))
+            if (const auto value = parameter->getStringAttribute ("value"), safe = NumberText::tamed (value); safe != value)
+                parameter->setAttribute ("value", safe);
 
     return juce::ValueTree::fromXml (*xml);
 }

@@ -292,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedCase { "parameter_not_a_number", [] {
                          return withState (framed ("<SorvelState><PARAM id=\"mix\" value=\"nan\"/></SorvelState>")); },
                      "\"mix\" is not a number" },
+        DamagedCase { "parameter_exponent_too_long", [] {
+                         return withState (framed ("<SorvelState><PARAM id=\"mix\" value=\"1e99999999999\"/></SorvelState>")); },
+                     "\"mix\" is not a number" },
         DamagedCase { "wrapper_data_too_long", [] {
                          auto s = withWrapperData (FactoryPresets::state (0), false);
                          writeLE64 (s, s.getSize() - 15 - 8, 1u << 30);

@@ -425,6 +425,16 @@ TEST (State, OutOfRangeAndNonNumericParameterValuesAreTamed)
             child->setAttribute ("value", "-40");
         else if (id == "smooth")
             child->setAttribute ("value", "soft");
+        // The framework's number reader reads these as NaN, or overflows
+        // counting the exponent's digits.
+        else if (id == "lpRes")
+            child->setAttribute ("value", "nan");
+        else if (id == "hpRes")
+            child->setAttribute ("value", " -NaN");
+        else if (id == "hpFreq")
+            child->setAttribute ("value", "1e99999999999");
+        else if (id == "lpOn")
+            child->setAttribute ("value", "2.5e-0000000000000000099999999999");
     }
 
     SorvelAudioProcessor target;
@@ -433,6 +443,15 @@ TEST (State, OutOfRangeAndNonNumericParameterValuesAreTamed)
     EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("lpFreq")->getValue(), 0.0f);
     const auto smooth = target.valueTreeState.getRawParameterValue ("smooth")->load();
     EXPECT_TRUE (smooth >= 0.0f && smooth <= 30.0f);
+    // Read as text that is no number: 0, kept within the range.
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("lpRes")->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("hpRes")->getValue(), 0.0f);
+    // Read as the number they stand for: far above the range, nearly 0.
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("hpFreq")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (target.valueTreeState.getParameter ("lpOn")->getValue(), 0.0f);
+
+    for (auto* parameter : target.getParameters())
+        EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (40);
 }
 
 // The audio display's switch travels with the state as the root property
