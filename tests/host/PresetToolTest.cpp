@@ -383,6 +383,30 @@ TEST (PresetTool, TheDemoPlaysOnePresetOverTheBarsAskedFor)
     EXPECT_LT (largest, 1.0e-5f);
 }
 
+// A host that loads the file (not through Sorvel's browser) reads the name
+// from the state: it shows "My Pump", unchanged, not "Init" changed.
+TEST (PresetTool, APresetFileItSavesNamesTheSoundAfterTheFile)
+{
+    const auto folder = testFolder();
+    const auto file = folder.getChildFile ("My Pump.vstpreset");
+
+    const auto result = runTool ({ "--preset", "Pump 1/4", "--set", "mix=80", "--save-preset", file.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.describe() << "\n" << result.output;
+
+    const auto read = PresetFile::read (file);
+    ASSERT_TRUE (read.ok) << read.error;
+    EXPECT_EQ (read.info.name, "My Pump");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (read.state.getData(), (int) read.state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "My Pump");
+    EXPECT_EQ (xml->getStringAttribute ("presetChanged"), "0");
+
+    const auto* mix = xml->getChildByAttribute ("id", "mix");
+    ASSERT_NE (mix, nullptr);
+    EXPECT_EQ (mix->getDoubleAttribute ("value"), 80.0);
+}
+
 TEST (PresetTool, AnUnknownNameIsRefusedAndSavePresetNeedsAPresetFileName)
 {
     const auto folder = testFolder();

@@ -11,6 +11,26 @@
 
 namespace PresetCommand
 {
+namespace
+{
+juce::MemoryBlock namedAs (const juce::MemoryBlock& state, const juce::String& name)
+{
+    // The sound is saved as a preset of this name, as the window's Save does:
+    // a host that loads the file shows the name, unchanged. Everything else in
+    // the state stays as the plug-in wrote it.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (xml == nullptr)
+        return state;
+
+    xml->setAttribute ("presetName", name);
+    xml->setAttribute ("presetChanged", 0);
+    juce::MemoryBlock named;
+    juce::AudioProcessor::copyXmlToBinary (*xml, named);
+    return named;
+}
+} // namespace
+
 LibraryFolders folders (const RenderOptions& options)
 {
     auto where = LibraryFolders::forThisUser();
@@ -70,8 +90,10 @@ juce::MemoryBlock presetFileOf (juce::AudioPluginInstance& plugin, const juce::F
     if (! read.ok)
         throw ToolError (ExitCode::renderFailed, "the plug-in " + plugin.getName() + " gave no Sorvel sound to save: " + read.error);
 
-    return PresetFile::write (read.state, { target.getFileNameWithoutExtension(), {} });
+    const auto name = target.getFileNameWithoutExtension();
+    return PresetFile::write (namedAs (read.state, name), { name, {} });
 }
+
 
 void listPresets (const RenderOptions& options)
 {
