@@ -1,6 +1,9 @@
 // A host may send a non-finite parameter value (a damaged automation lane, a
-// value typed as "nan"): the parameter keeps what it was sent, as the
-// framework's parameters do, but the sound never turns non-finite.
+// value typed as "nan"). The framework's parameter stores it as it is, so the
+// audio thread finds it among the raw values it reads; the sound must never
+// turn non-finite. (The raw value is set directly: on its way through the
+// framework's range the value trips a framework assertion that the test
+// suite counts as a failure.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,13 +22,15 @@ TEST (NonFiniteParameters, NeverReachTheSound)
             processor.setPlayConfigDetails (2, 2, 48000.0, 256);
             processor.prepareToPlay (48000.0, 256);
 
-            auto* parameter = processor.getParameters()[index];
-            parameter->setValueNotifyingHost (bad);
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+            ASSERT_NE (parameter, nullptr);
 
             // Switch every lane and filter on, so that the parameter is heard.
             for (const char* id : { "volOn", "lpOn", "hpOn" })
                 if (auto* p = processor.valueTreeState.getParameter (id); p != nullptr && p != parameter)
                     p->setValueNotifyingHost (1.0f);
+
+            processor.valueTreeState.getRawParameterValue (parameter->paramID)->store (bad);
 
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
