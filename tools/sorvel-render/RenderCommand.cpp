@@ -70,6 +70,21 @@ std::optional<PresetCommand::Chosen> choosePreset (const RenderOptions& options)
         return std::nullopt;
     return PresetCommand::choose (options);
 }
+
+// The sound the options ask for, in the order a user gives it: the saved
+// state, then the preset, then (once prepared) the --set values.
+void prepareTheSound (juce::AudioPluginInstance& plugin, const std::optional<juce::MemoryBlock>& state,
+                      const std::optional<PresetCommand::Chosen>& preset, const RenderOptions& options, double sampleRate)
+{
+    if (state)
+        PluginState::load (plugin, *state, options.stateIn);
+
+    if (preset)
+        PresetCommand::load (plugin, *preset);
+
+    OfflineRenderer::prepare (plugin, sampleRate, options.blockSize);
+    applySettings (plugin, options.settings);
+}
 } // namespace
 
 void runRender (const RenderOptions& options)
@@ -108,14 +123,7 @@ void runRender (const RenderOptions& options)
     if (pluginChannels != format.channels)
         Console::info (plugin->getName() + " takes stereo only: the mono input feeds both sides and the output is their mean");
 
-    if (state)
-        PluginState::load (*plugin, *state, options.stateIn);
-
-    if (preset)
-        PresetCommand::load (*plugin, *preset);
-
-    OfflineRenderer::prepare (*plugin, format.sampleRate, options.blockSize);
-    applySettings (*plugin, options.settings);
+    prepareTheSound (*plugin, state, preset, options, format.sampleRate);
 
     if (const auto latency = plugin->getLatencySamples(); latency > 0)
         Console::info (plugin->getName() + " delays its output by " + juce::String (latency)
@@ -180,14 +188,7 @@ void listParameters (const RenderOptions& options)
     constexpr double listingSampleRate = 48000.0;
     auto plugin = loadPlugin (bundle, options.pluginName, listingSampleRate, options.blockSize);
 
-    if (state)
-        PluginState::load (*plugin, *state, options.stateIn);
-
-    if (preset)
-        PresetCommand::load (*plugin, *preset);
-
-    OfflineRenderer::prepare (*plugin, listingSampleRate, options.blockSize);
-    applySettings (*plugin, options.settings);
+    prepareTheSound (*plugin, state, preset, options, listingSampleRate);
 
     auto text = PluginParameters::describeAll (*plugin);
 
@@ -213,14 +214,7 @@ void savePreset (const RenderOptions& options)
     constexpr double sampleRate = 48000.0;
     auto plugin = loadPlugin (bundle, options.pluginName, sampleRate, options.blockSize);
 
-    if (state)
-        PluginState::load (*plugin, *state, options.stateIn);
-
-    if (preset)
-        PresetCommand::load (*plugin, *preset);
-
-    OfflineRenderer::prepare (*plugin, sampleRate, options.blockSize);
-    applySettings (*plugin, options.settings);
+    prepareTheSound (*plugin, state, preset, options, sampleRate);
 
     out.write (PresetCommand::presetFileOf (*plugin, options.presetOut));
     plugin->releaseResources();
