@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "EnvelopeEditor.h"
-#include "FakePlayHead.h"
 #include "PaintStroke.h"
+#include "RecordedCycle.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
@@ -27,30 +27,6 @@ EnvelopeShape gate64()
         stroke.moveTo (((float) c + 0.5f) / 64.0f, c % 2 == 0 ? 1.0f : 0.0f);
 
     return stroke.result();
-}
-
-// Half a second of noise at 120 bpm, played with the host running: a whole
-// cycle of the audio view holds audio.
-void recordACycle (SorvelAudioProcessor& processor)
-{
-    FakePlayHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, 480);
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer midi;
-    juce::Random random (3);
-
-    for (int start = 0; start < 24000; start += 480)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 480; ++i)
-                buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::abs (std::cos ((float) (start + i) * 0.0003f)));
-
-        head.set (true, start / 24000.0, 120.0);
-        processor.processBlock (buffer, midi);
-    }
-
-    processor.setPlayHead (nullptr);
 }
 
 struct Rig

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EnvelopeEditor.h"
-#include "FakePlayHead.h"
+#include "RecordedCycle.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
 
@@ -112,30 +112,6 @@ void EnvelopeEditorDragCurveStep (benchmark::State& state)
     }
 
     benchmark::DoNotOptimize (rig.processor.engine.tables[0].get (2048));
-}
-
-// One cycle of noise whose level falls and rises over the cycle, played
-// through the processor with the host running: every bin holds audio.
-void recordACycle (SorvelAudioProcessor& processor)
-{
-    FakePlayHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, 480);
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer midi;
-    juce::Random random (3);
-
-    for (int start = 0; start < 24000; start += 480)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 480; ++i)
-                buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::abs (std::cos ((float) (start + i) * 0.0003f)));
-
-        head.set (true, start / 24000.0, 120.0);
-        processor.processBlock (buffer, midi);
-    }
-
-    processor.setPlayHead (nullptr);
 }
 
 void EnvelopeEditorRepaint (benchmark::State& state, bool busy, bool playheadColumnOnly, bool withAudio = false)
