@@ -16,40 +16,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostWindow.h"
+#include "HostedSorvel.h"
 #include "MessagePump.h"
 #include "X11Screen.h"
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, sorvel::test::vst3Bundle());
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
-}
-
-// A root property of the plug-in's own state, as the host saves it.
-juce::String stateProperty (juce::AudioPluginInstance& plugin, const char* property)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-
-    if (component == nullptr)
-        return "(no component state)";
-
-    juce::MemoryBlock state;
-    state.fromBase64Encoding (component->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    return xml != nullptr ? xml->getStringAttribute (property) : "(unreadable state)";
-}
+using sorvel::test::loadSorvel;
+using sorvel::test::stateProperty;
 
 // A gate of `columns` steps, on in the first column, as shape text.
 std::string gateText (int columns, bool firstOn)

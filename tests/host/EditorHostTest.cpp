@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostWindow.h"
+#include "HostedSorvel.h"
 #include "MessagePump.h"
 #include "X11Screen.h"
 
@@ -21,20 +22,8 @@ namespace
 {
 const juce::Colour windowColour (0xff17171d);
 
-std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, sorvel::test::vst3Bundle());
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
+using sorvel::test::loadSorvel;
+using sorvel::test::stateProperty;
 
 // The window's background colour at a point where the editor draws nothing
 // else: the empty end of the length row (right of the Length Type buttons).
@@ -52,25 +41,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadSorvel()
                                              << windowColour.toDisplayString (false);
 
     return ::testing::AssertionSuccess();
-}
-
-// A lane's shape in its text form, read from the state the plug-in hands
-// the host (the component's part of the host's state block).
-juce::String shapeText (juce::AudioPluginInstance& plugin, const char* property)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-
-    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-
-    if (component == nullptr)
-        return "(no component state)";
-
-    juce::MemoryBlock state;
-    state.fromBase64Encoding (component->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    return xml != nullptr ? xml->getStringAttribute (property) : "(unreadable state)";
 }
 
 // Lit blue pixels where the lane row's slope buttons sit: none while the
@@ -317,7 +287,7 @@ protected:
     {
         juce::String now;
 
-        if (pumpUntil ([&] { return (now = shapeText (*plugin, property)) == expected; }))
+        if (pumpUntil ([&] { return (now = stateProperty (*plugin, property)) == expected; }))
             return ::testing::AssertionSuccess();
 
         return ::testing::AssertionFailure() << property << " is " << now << " instead of " << expected;
@@ -339,14 +309,14 @@ TEST_F (ShapeEditingHost, DragPresetAndPasteAreUndoneAndRedoneWithTheKeys)
 {
     auto& w = open();
     origin = w.editor().getScreenPosition();
-    const auto initial = shapeText (*plugin, "envVolume");
-    const auto lowPassInitial = shapeText (*plugin, "envLowPass");
+    const auto initial = stateProperty (*plugin, "envVolume");
+    const auto lowPassInitial = stateProperty (*plugin, "envLowPass");
 
     // A drag of the Volume lane's point at (0.45, 1), then Ctrl+Z and Ctrl+Shift+Z.
     drag (plot (0.45f, 1.0f), plot (0.6f, 0.5f));
-    ASSERT_TRUE (pumpUntil ([&] { return shapeText (*plugin, "envVolume") != initial; }));
+    ASSERT_TRUE (pumpUntil ([&] { return stateProperty (*plugin, "envVolume") != initial; }));
     deliverPendingMessages();
-    const auto dragged = shapeText (*plugin, "envVolume");
+    const auto dragged = stateProperty (*plugin, "envVolume");
 
     keys ({ "Control_L", "z" });
     EXPECT_TRUE (shapeBecomes ("envVolume", initial));
@@ -383,7 +353,7 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
 {
     auto& w = open();
     origin = w.editor().getScreenPosition();
-    const auto initial = shapeText (*plugin, "envVolume");
+    const auto initial = stateProperty (*plugin, "envVolume");
 
     // Opens the menu with a right click at `at` and returns where it shows
     // (the area that changed), keeping a picture of it.
@@ -433,9 +403,9 @@ TEST_F (ShapeEditingHost, ContextMenuOnEmptySpaceRunsATool)
     EXPECT_GT (menu.getWidth(), 150);
     EXPECT_GT (menu.getHeight(), 200); // ten items and four separators
     EXPECT_TRUE (w.editor().getLocalBounds().contains (menu));
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    EXPECT_EQ (stateProperty (*plugin, "envVolume"), initial);
     keys ({ "Escape" });
-    EXPECT_EQ (shapeText (*plugin, "envVolume"), initial);
+    EXPECT_EQ (stateProperty (*plugin, "envVolume"), initial);
 
     // Invert, the fifth item (below Undo, Redo, Copy and Paste and two separators).
     const auto again = openMenu (plot (0.7f, 0.35f), "context-menu-again");
@@ -503,7 +473,7 @@ TEST_F (KeyboardHost, EnvelopeKeysMoveBendAddAndRemovePointsWithinTheirLimits)
 {
     auto& w = open();
     origin = w.editor().getScreenPosition();
-    ASSERT_EQ (shapeText (*plugin, "envVolume"), "0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0");
+    ASSERT_EQ (stateProperty (*plugin, "envVolume"), "0,1000000,0;30000,0,0;120000,0,-450000;450000,1000000,0;1000000,1000000,0");
 
     // A click on empty space gives the envelope editor the focus and changes nothing.
     click (plot (0.7f, 0.5f));
