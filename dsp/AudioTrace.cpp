@@ -41,7 +41,7 @@ void AudioTrace::forget() noexcept
     currentBin = -1;
 }
 
-bool AudioTrace::beginSegment (double cycleBeats, bool loop, bool hostPlaying, bool triggered,
+bool AudioTrace::beginSegment (double cycleBeats, bool loop, bool timelineRuns, bool triggered,
                                double beatsPerSample) noexcept
 {
     if (cycleBeats != cycle)
@@ -58,7 +58,7 @@ bool AudioTrace::beginSegment (double cycleBeats, bool loop, bool hostPlaying, b
 
     looping = loop;
 
-    const bool record = isRecording() && cycle > 0.0 && beatsPerSample > 0.0 && (loop ? hostPlaying : oneShotArmed);
+    const bool record = isRecording() && cycle > 0.0 && beatsPerSample > 0.0 && (loop ? timelineRuns : oneShotArmed);
 
     if (! record)
     {

@@ -50,12 +50,13 @@ public:
     // whether the segment is recorded and returns that:
     // - a cycle length (quarter notes) other than the previous segment's
     //   clears the picture;
-    // - in loop mode, only while the host plays (when it stops, the picture
-    //   stays);
+    // - in loop mode, only while the timeline runs: the host plays (when it
+    //   stops, the picture stays), or there is no host transport and the
+    //   engine's own clock runs;
     // - in one-shot mode, from a trigger on, while the position is inside the
     //   cycle (the run after forget() is not recorded).
     // beatsPerSample is the rate the engine's clock advances at.
-    bool beginSegment (double cycleBeats, bool loop, bool hostPlaying, bool triggered,
+    bool beginSegment (double cycleBeats, bool loop, bool timelineRuns, bool triggered,
                        double beatsPerSample) noexcept;
 
     // Audio thread, per chunk of at most maxChunk samples of a recorded

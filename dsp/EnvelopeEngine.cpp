@@ -212,7 +212,11 @@ void EnvelopeEngine::render (float* const* channels, int numChannels, int n,
     target = target < 1.0f ? target : 1.0f;
     mixGlide.setTarget (target);
     const bool mixing = mixGlide.isMixing();
-    const bool tracing = trace.beginSegment (parameters.cycleBeats, parameters.loop, transport.isPlaying, trig, rate);
+    // The picture follows the timeline the lanes play on: the host's while it
+    // plays (kept while it stops), or the engine's own clock where there is
+    // no host transport to stop.
+    const bool timelineRuns = transport.isPlaying || ! transport.hasTransport;
+    const bool tracing = trace.beginSegment (parameters.cycleBeats, parameters.loop, timelineRuns, trig, rate);
     const bool anyLaneOn = parameters.laneOn[0] || parameters.laneOn[1] || parameters.laneOn[2];
 
     float positions[chunkLength];

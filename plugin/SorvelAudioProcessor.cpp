@@ -109,6 +109,9 @@ ParameterSnapshot SorvelAudioProcessor::readParameters() const noexcept
 TransportInfo SorvelAudioProcessor::readTransport (int numSamples) noexcept
 {
     TransportInfo transport;
+    // No play head, no position, or one that counts samples alone (as the
+    // Standalone application's player does): there is no transport.
+    transport.hasTransport = false;
 
     if (auto* playHead = getPlayHead())
     {
@@ -127,8 +130,12 @@ TransportInfo SorvelAudioProcessor::readTransport (int numSamples) noexcept
                 transport.ppqPosition = *ppq;
             }
 
-            if (const auto bpm = position->getBpm(); bpm && *bpm > 0.0)
+            const auto bpm = position->getBpm();
+
+            if (bpm && *bpm > 0.0)
                 lastBpm = *bpm;
+
+            transport.hasTransport = transport.isPlaying || transport.hasPpq || bpm.hasValue();
         }
     }
 

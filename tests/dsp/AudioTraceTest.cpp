@@ -198,6 +198,25 @@ TEST (AudioTrace, OneShotCountsFromTheTrigger)
     }
 }
 
+// Without a host transport the engine's own clock is the timeline, and it
+// always runs: loop mode records from the first block, at the positions of
+// that clock, and a trigger, which restarts the clock, restarts the positions.
+TEST (AudioTrace, WithoutAHostTransportLoopModeRecordsOnTheOwnClock)
+{
+    Rig rig;
+    rig.transport.hasTransport = false;
+
+    rig.run (cycleSamples + cycleSamples / 2, burstAt (burstStart));
+    EXPECT_EQ (inputBins (rig.engine.trace), expectedBins (0.5f));
+    EXPECT_EQ (outputBins (rig.engine.trace), expectedBins (0.5f));
+
+    rig.run (3001, [] (int) { return 0.0f; });
+    rig.engine.retriggerPending = true;
+    rig.run (cycleSamples, [] (int i) { return i < burstStart || i >= burstEnd ? 0.0f : 0.25f; });
+    EXPECT_EQ (inputBins (rig.engine.trace), expectedBins (0.25f));
+    EXPECT_EQ (outputBins (rig.engine.trace), expectedBins (0.25f));
+}
+
 // When the host stops the picture stays; a new cycle length starts it afresh;
 // with recording off it is left as it is.
 TEST (AudioTrace, KeptWhileStoppedOrSwitchedOffClearedByANewLength)

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #include "FakePlayHead.h"
 #include "ResampleTable.h"
 #include "ShapePresets.h"
@@ -579,4 +581,158 @@ TEST (ProcessorAudioTrace, ShowingFromAnotherThreadWhileWindowsOpenAndCloseKeeps
         if (watchedAtEnd)
             p.watchAudioTrace (false);
     }
+}
+
+namespace
+{
+// The audio trace after the default one-beat cycle and a little more, with
+// the input louder on the right (0.5 and 1.0): whether every bin holds the
+// louder input and some output, and whether the bin written last is the one
+// under the editor's play head.
+struct TraceFill
+{
+    int binsWithInput = 0;
+    int binsWithOutput = 0;
+    bool latestBinUnderPlayHead = false;
+};
+
+TraceFill traceFillOf (const SorvelAudioProcessor& p)
+{
+    TraceFill fill;
+    for (int bin = 0; bin < AudioTrace::numBins; ++bin)
+    {
+        fill.binsWithInput += p.engine.trace.getInputPeak (bin) == 1.0f ? 1 : 0;
+        fill.binsWithOutput += p.engine.trace.getOutputPeak (bin) > 0.0f ? 1 : 0;
+    }
+    const auto playHead = (int) (p.engine.lanes[0].getDisplayPhase() * (float) AudioTrace::numBins);
+    fill.latestBinUnderPlayHead = p.engine.trace.getLatestBin() == playHead;
+    return fill;
+}
+
+// 24576 samples: the 24000 of one beat at 120 bpm and 48 kHz, and on.
+constexpr int traceBlocks = 48;
+} // namespace
+
+// Loop mode: the trace follows the timeline the lanes play on. Without a host
+// transport (no play head, no position, or a play head that counts samples
+// alone, as the Standalone application's player does) that is the plug-in's
+// own clock, which always runs: the cycle fills as it does while a host
+// plays. A host that reports a transport and stops keeps its picture (here:
+// none yet).
+TEST (ProcessorAudioTrace, FillsOnTheOwnClockWhenThereIsNoHostTransport)
+{
+    enum class Head { none, noPosition, samplesOnly, playing, stopped, stoppedTempoOnly };
+    const std::pair<Head, const char*> cases[] = {
+        { Head::none, "no play head" },
+        { Head::noPosition, "a play head without a position" },
+        { Head::samplesOnly, "a play head that counts samples alone" },
+        { Head::playing, "a host that plays" },
+        { Head::stopped, "a stopped host" },
+        { Head::stoppedTempoOnly, "a stopped host that reports its tempo alone" },
+    };
+
+    for (const auto& [head, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        SorvelAudioProcessor p;
+        FakePlayHead playHead;
+        if (head != Head::none)
+            p.setPlayHead (&playHead);
+        p.watchAudioTrace (true); // as an open editor does
+        p.prepareToPlay (rate, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < traceBlocks; ++block)
+        {
+            const double ppq = block * blockSize * 120.0 / (rate * 60.0);
+            switch (head)
+            {
+                case Head::none: break;
+                case Head::noPosition: playHead.hasPosition = false; break;
+                case Head::samplesOnly:
+                    playHead.info = {};
+                    playHead.info.setTimeInSamples ((juce::int64) block * blockSize);
+                    playHead.info.setTimeInSeconds (block * blockSize / rate);
+                    break;
+                case Head::playing: playHead.set (true, ppq, 120.0); break;
+                case Head::stopped: playHead.set (false, 0.0, 120.0); break;
+                case Head::stoppedTempoOnly: playHead.set (false, std::nullopt, 120.0); break;
+            }
+
+            auto b = dcBuffer (2, blockSize);
+            p.processBlock (b, midi);
+        }
+
+        const auto fill = traceFillOf (p);
+        const bool filled = head != Head::stopped && head != Head::stoppedTempoOnly;
+        EXPECT_EQ (fill.binsWithInput, filled ? AudioTrace::numBins : 0);
+        EXPECT_EQ (fill.binsWithOutput, filled ? AudioTrace::numBins : 0);
+        if (filled)
+        {
+            EXPECT_TRUE (fill.latestBinUnderPlayHead);
+        }
+    }
+}
+
+namespace
+{
+// An audio device that a test runs by hand: it only answers what the
+// framework's player asks when it starts.
+class HandDrivenDevice final : public juce::AudioIODevice
+{
+public:
+    HandDrivenDevice() : juce::AudioIODevice ("Hand-driven", "Test") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return { "Left", "Right" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+} // namespace
+
+// The Standalone application runs the plug-in through the framework's audio
+// player, straight from the sound card's callback: the audio coming in
+// fills the trace under the running play head.
+TEST (ProcessorAudioTrace, FillsInTheStandaloneApplicationsPlayer)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    SorvelAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    p.watchAudioTrace (true);
+
+    HandDrivenDevice device;
+    juce::AudioProcessorPlayer player;
+    player.audioDeviceAboutToStart (&device);
+    player.setProcessor (&p);
+
+    auto input = dcBuffer (2, blockSize);
+    juce::AudioBuffer<float> output (2, blockSize);
+    for (int block = 0; block < traceBlocks; ++block)
+        player.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(), 2,
+                                                 blockSize, {});
+
+    player.setProcessor (nullptr);
+    player.audioDeviceStopped();
+
+    EXPECT_GT (p.engine.lanes[0].getDisplayPhase(), 0.0f) << "the play head runs";
+    const auto fill = traceFillOf (p);
+    EXPECT_EQ (fill.binsWithInput, AudioTrace::numBins);
+    EXPECT_EQ (fill.binsWithOutput, AudioTrace::numBins);
+    EXPECT_TRUE (fill.latestBinUnderPlayHead);
 }

@@ -45,6 +45,8 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
     set ("lpOn", 1.0f);
     set ("hpOn", 1.0f);
 
+    p.watchAudioTrace (true); // as an open editor does
+
     constexpr int blockSize = 480;
     p.prepareToPlay (44100.0, blockSize);
 
@@ -85,6 +87,8 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
 
         const double bpm = 90.0 + 60.0 * std::sin (block * 0.01);
         head.set (block % 400 < 350, ppq, bpm);
+        if (block % 400 >= 380)
+            head.hasPosition = false; // no transport: the audio trace follows the plug-in's own clock
         ppq += blockSize * bpm / (44100.0 * 60.0);
         if (block % 500 == 499)
             ppq = 0.0; // the host loops back
