@@ -51,6 +51,8 @@ if [ "$PURPOSE" != demo ]; then
         # The release package's test lists the installed LV2 with lv2info;
         # the CI workflow is checked with yamllint.
         lilv-utils yamllint
+        # The release package's test finds the Standalone application's window with xwininfo and xprop.
+        x11-utils
     )
 fi
 if [ "$PURPOSE" = fuzz ]; then

@@ -99,6 +99,62 @@ for f in sorvel-demo-input.wav sorvel-demo-defaults.wav sorvel-demo-lowpass.wav 
     [ -s "$WORK/demo/$f" ] || fail "the demo did not write $f"
 done
 
+step "the installed Standalone application's command line"
+# Without a display: --help and --version print and exit at once, before any
+# window or audio device (the application would otherwise play on, windowless).
+no_display() { as_user env -u DISPLAY -u XAUTHORITY timeout 60 "$@"; }
+out="$(no_display sorvel --version 2> "$WORK/sorvel.err")" || fail "sorvel --version: exit status $?"
+[ "$out" = "Sorvel $VERSION" ] || fail "sorvel --version printed '$out'"
+for option in --help -h; do
+    out="$(no_display sorvel "$option" 2> "$WORK/sorvel.err")" || fail "sorvel $option: exit status $?"
+    for word in "usage:" "sorvel --help" "--version" "$FRESH/.config/Sorvel.settings" "exit status:"; do
+        grep -qF -- "$word" <<<"$out" || fail "sorvel $option does not mention '$word': $out"
+    done
+    [ ! -s "$WORK/sorvel.err" ] || fail "sorvel $option wrote to the error stream: $(cat "$WORK/sorvel.err")"
+done
+status=0
+out="$(no_display sorvel --no-such-option 2> "$WORK/sorvel.err")" || status=$?
+[ "$status" -eq 2 ] || fail "sorvel --no-such-option: exit status $status, expected 2"
+[ -z "$out" ] || fail "sorvel --no-such-option printed '$out'"
+grep -qF "unknown option --no-such-option" "$WORK/sorvel.err" && grep -qF "sorvel --help" "$WORK/sorvel.err" \
+    || fail "sorvel --no-such-option: $(cat "$WORK/sorvel.err")"
+
+# On a display, as a desktop launcher starts it with a file: the window opens.
+if [ -n "${DISPLAY:-}" ]; then
+    step "the installed Standalone application opens its window"
+    # The window of process $1 that is on the screen, if there is one.
+    window_of() {
+        local id
+        for id in $(xwininfo -root -tree 2> /dev/null | awk '/"Sorvel"/ { print $1 }'); do
+            [ "$(xprop -id "$id" _NET_WM_PID 2> /dev/null | awk '{ print $3 }')" = "$1" ] || continue
+            xwininfo -id "$id" 2> /dev/null | grep -q "Map State: IsViewable" && { echo "$id"; return 0; }
+        done
+        return 1
+    }
+    # A home of its own: the application keeps its settings there.
+    mkdir "$WORK/standalone-home"
+    launch_env=(env -i HOME="$WORK/standalone-home" PATH=/usr/bin:/bin LANG=C.UTF-8 TMPDIR="$WORK" DISPLAY="$DISPLAY")
+    [ -n "${XAUTHORITY:-}" ] && launch_env+=(XAUTHORITY="$XAUTHORITY")
+    "${launch_env[@]}" "$FRESH/.local/bin/sorvel" "$WORK/demo/sorvel-demo-input.wav" > "$WORK/standalone.log" 2>&1 &
+    standalone=$!
+    deadline=$((SECONDS + 120))
+    until window_of "$standalone" > /dev/null; do
+        kill -0 "$standalone" 2> /dev/null || { cat "$WORK/standalone.log"; fail "sorvel FILE ended without a window"; }
+        [ "$SECONDS" -lt "$deadline" ] || { kill -KILL "$standalone"; fail "sorvel FILE: no window after 120 s"; }
+        sleep 0.2
+    done
+    # Ctrl+C quits it as its window's close button does.
+    kill -INT "$standalone"
+    deadline=$((SECONDS + 60))
+    while kill -0 "$standalone" 2> /dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || { kill -KILL "$standalone"; fail "sorvel FILE did not quit on Ctrl+C"; }
+        sleep 0.2
+    done
+    status=0
+    wait "$standalone" || status=$?
+    [ "$status" -eq 0 ] || { cat "$WORK/standalone.log"; fail "sorvel FILE: exit status $status after Ctrl+C"; }
+fi
+
 step "Steinberg's validator on the installed VST3"
 as_user "$VALIDATOR" "$FRESH/.vst3/Sorvel.vst3" > "$WORK/validator.log" 2>&1 \
     || { tail -n 40 "$WORK/validator.log"; fail "the validator"; }
