@@ -23,7 +23,7 @@ public:
         // ~/.config/Sorvel.settings on Linux, as the framework's own
         // Standalone application kept them.
         juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
+        options.applicationName = JucePlugin_Name;
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
        #if JUCE_LINUX || JUCE_BSD

@@ -53,8 +53,9 @@ usage:
   sorvel -h, --help      print this help and exit
   sorvel -V, --version   print the version and exit
 
-Options, in the window's title bar, chooses the audio and MIDI devices, saves and loads
-the sound as a file and resets it. The devices and the sound are kept for the next start in
+The Options button in the window's title bar chooses the audio and MIDI devices, keeps
+the sound in a file and loads it again, and starts afresh. The devices and the sound are
+kept for the next start in
   SETTINGS
 With no host to follow, the envelopes loop at 120 bpm from the start and restart at every
 MIDI note-on. An argument that is not an option (a file that a desktop launcher hands on)
