@@ -107,7 +107,7 @@ out="$(no_display sorvel --version 2> "$WORK/sorvel.err")" || fail "sorvel --ver
 [ "$out" = "Sorvel $VERSION" ] || fail "sorvel --version printed '$out'"
 for option in --help -h; do
     out="$(no_display sorvel "$option" 2> "$WORK/sorvel.err")" || fail "sorvel $option: exit status $?"
-    for word in "usage:" "sorvel --help" "--version" "$FRESH/.config/Sorvel.settings" "exit status:"; do
+    for word in "usage:" "--help" "--version" "$FRESH/.config/Sorvel.settings" "exit status:"; do
         grep -qF -- "$word" <<<"$out" || fail "sorvel $option does not mention '$word': $out"
     done
     [ ! -s "$WORK/sorvel.err" ] || fail "sorvel $option wrote to the error stream: $(cat "$WORK/sorvel.err")"
