@@ -29,7 +29,7 @@ DIST_DIR := $(ROOT)/dist
 # The release package (with the Standalone format, whose link-time
 # optimisation costs a few minutes) is built and tested as a user installs it.
 TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests sorvel_lv2_tests Sorvel_VST3 Sorvel_LV2 \
-	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench sorvel_dist
+	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench sorvel_render_bench sorvel_dist
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,
 # each in its own build folder. The ASan build also loads its own module in

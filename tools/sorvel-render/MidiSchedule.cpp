@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "ToolError.h"
 
@@ -26,7 +28,10 @@ void MidiSchedule::addMidiFile (const juce::File& file, double bpm, double sampl
 
     juce::MidiFile midi;
 
-    if (! midi.readFrom (stream, true))
+    // Without the framework's matching of note-offs to note-ons, which makes
+    // up a note-off for every note-on left hanging and scans the track for
+    // each one.
+    if (! midi.readFrom (stream, false))
         throw ToolError (ExitCode::inputUnreadable, "not a standard MIDI file: " + path);
 
     juce::MidiMessageSequence tempoEvents;
@@ -66,21 +71,101 @@ void MidiSchedule::addNoteOns (const std::vector<NoteTime>& times, double bpm, d
     }
 }
 
-void MidiSchedule::sort()
+void MidiSchedule::finish()
 {
     std::stable_sort (events.begin(), events.end(),
                       [] (const Event& a, const Event& b) { return a.sample < b.sample; });
+
+    const auto runEnd = [this] (size_t begin)
+    {
+        auto end = begin + 1;
+        while (end < events.size() && events[end].sample == events[begin].sample)
+            ++end;
+        return end;
+    };
+
+    bool crowdedAnywhere = false;
+
+    for (size_t begin = 0; begin < events.size() && ! crowdedAnywhere;)
+    {
+        const auto end = runEnd (begin);
+        crowdedAnywhere = end - begin > (size_t) maxEventsPerBlock;
+        begin = end;
+    }
+
+    if (! crowdedAnywhere)
+        return;
+
+    std::vector<Event> kept;
+    kept.reserve (events.size());
+
+    for (size_t begin = 0; begin < events.size();)
+    {
+        const auto end = runEnd (begin);
+
+        if (end - begin > (size_t) maxEventsPerBlock)
+            thinOut (kept, begin, end);
+        else
+            for (auto i = begin; i < end; ++i)
+                kept.push_back (std::move (events[i]));
+
+        begin = end;
+    }
+
+    events.swap (kept);
 }
 
-void MidiSchedule::fillBlock (juce::MidiBuffer& block, juce::int64 start, int numSamples) const
+void MidiSchedule::thinOut (std::vector<Event>& kept, size_t begin, size_t end)
+{
+    // The bytes of the events kept so far at this sample; the views point
+    // into `events`, which stays as it is until finish() is done.
+    std::unordered_set<std::string_view> seen;
+    int keptHere = 0;
+    ++crowded.samples;
+
+    for (auto i = begin; i < end; ++i)
+    {
+        const auto& message = events[i].message;
+        const std::string_view bytes (reinterpret_cast<const char*> (message.getRawData()), (size_t) message.getRawDataSize());
+
+        if (! seen.insert (bytes).second)
+            ++crowded.merged;
+        else if (keptHere == maxEventsPerBlock)
+            ++crowded.leftOut;
+        else
+        {
+            kept.push_back (events[i]);
+            ++keptHere;
+        }
+    }
+}
+
+int MidiSchedule::fillBlock (juce::MidiBuffer& block, juce::int64 start, int numSamples) const
 {
     block.clear();
 
     auto it = std::lower_bound (events.begin(), events.end(), start,
                                 [] (const Event& e, juce::int64 s) { return e.sample < s; });
+    int count = 0;
 
-    for (; it != events.end() && it->sample < start + numSamples; ++it)
-        block.addEvent (it->message, (int) (it->sample - start));
+    while (it != events.end() && it->sample < start + numSamples)
+    {
+        auto runEnd = it;
+        while (runEnd != events.end() && runEnd->sample == it->sample)
+            ++runEnd;
+
+        const auto run = (int) (runEnd - it);
+
+        if (it->sample > start && count + run > eventsPerBlock)
+            return (int) (it->sample - start);
+
+        for (; it != runEnd; ++it)
+            block.addEvent (it->message, (int) (it->sample - start));
+
+        count += run;
+    }
+
+    return numSamples;
 }
 
 int MidiSchedule::countNoteOnsFrom (juce::int64 length) const

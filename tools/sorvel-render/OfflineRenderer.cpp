@@ -28,9 +28,11 @@ void OfflineRenderer::render (SampleSource& source, juce::int64 length, const Mi
     juce::MidiBuffer events;
     juce::int64 written = 0;
 
-    for (juce::int64 position = 0; position < total; position += blockSize)
+    for (juce::int64 position = 0; position < total;)
     {
-        const auto n = (int) juce::jmin<juce::int64> (blockSize, total - position);
+        // A block that would carry too many MIDI events ends early, before
+        // the sample that would take it past them.
+        const auto n = midi.fillBlock (events, position, (int) juce::jmin<juce::int64> (blockSize, total - position));
 
         io.clear();
         source.read (io, fileChannels, position, n);
@@ -39,7 +41,6 @@ void OfflineRenderer::render (SampleSource& source, juce::int64 length, const Mi
             io.copyFrom (1, 0, io, 0, 0, n);
 
         playHead.setBlockStart (position);
-        midi.fillBlock (events, position, n);
 
         juce::AudioBuffer<float> block (io.getArrayOfWritePointers(), bufferChannels, n);
         plugin.processBlock (block, events);
@@ -65,8 +66,10 @@ void OfflineRenderer::render (SampleSource& source, juce::int64 length, const Mi
             written += keep;
         }
 
+        position += n;
+
         if (progress)
-            progress ((double) (position + n) / (double) juce::jmax<juce::int64> (1, total));
+            progress ((double) position / (double) juce::jmax<juce::int64> (1, total));
     }
 
     plugin.setPlayHead (nullptr);

@@ -25,8 +25,9 @@ public:
     // Puts the plug-in into offline mode and prepares it for playback.
     static void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
 
-    // Renders `length` samples. `progress` is called after every block
-    // with the fraction done.
+    // Renders `length` samples in blocks of the block size, cut shorter
+    // where MIDI events crowd (see MidiSchedule::fillBlock). `progress` is
+    // called after every block with the fraction done.
     void render (SampleSource& source, juce::int64 length, const MidiSchedule& midi, SampleSink& sink,
                  const std::function<void (double)>& progress = {});
 

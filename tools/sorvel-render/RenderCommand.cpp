@@ -33,7 +33,19 @@ MidiSchedule scheduleMidi (const RenderOptions& options, double sampleRate, juce
     }
 
     midi.addNoteOns (options.notes, bpm, sampleRate);
-    midi.sort();
+    midi.finish();
+
+    if (const auto crowding = midi.crowding(); crowding.samples > 0)
+    {
+        auto text = juce::String (crowding.samples) + (crowding.samples == 1 ? " sample holds" : " samples hold")
+                  + " more MIDI events than the " + juce::String (MidiSchedule::maxEventsPerBlock)
+                  + " a block can carry: " + juce::String (crowding.merged) + " repeated events there were merged into their first";
+
+        if (crowding.leftOut > 0)
+            text << " and " << crowding.leftOut << " more left out";
+
+        Console::warning (text);
+    }
 
     if (const auto late = midi.countNoteOnsFrom (length); late > 0)
         Console::warning (juce::String (late) + " note-on" + (late == 1 ? " lies" : "s lie")

@@ -1,0 +1,162 @@
+// sorvel-render's MIDI schedule: every event reaches the plug-in at its
+// sample, in blocks that carry no more than the host passes on, however many
+// events crowd one position.
+#include <gtest/gtest.h>
+
+#include "MidiSchedule.h"
+#include "TestPaths.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+// 120 bpm at 48 kHz and 960 ticks a quarter note: 25 samples a tick.
+constexpr double bpm = 120.0;
+constexpr double sampleRate = 48000.0;
+constexpr int samplesPerTick = 25;
+
+struct Placed
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+juce::File writeMidiFile (const juce::String& name, const std::vector<Placed>& events)
+{
+    juce::MidiMessageSequence track;
+
+    for (const auto& event : events)
+        track.addEvent (event.message, (double) (event.sample / samplesPerTick));
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+
+    const auto file = juce::File (sorvel::test::outputFolder()).getChildFile ("midi-schedule").getChildFile (name + ".mid");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    EXPECT_TRUE (midi.writeTo (stream));
+    return file;
+}
+
+std::vector<juce::uint8> bytesOf (const juce::MidiMessage& message)
+{
+    return { message.getRawData(), message.getRawData() + message.getRawDataSize() };
+}
+} // namespace
+
+TEST (MidiSchedule, EveryEventReachesItsSampleInBlocksAHostPassesOn)
+{
+    std::vector<Placed> file, expected;
+
+    // Thousands of one note-on at the first sample: one of them is enough.
+    for (int i = 0; i < 3000; ++i)
+        file.push_back ({ 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    expected.push_back (file.front());
+
+    // A note-on in the same block, which a host that stops at 2048 events
+    // a block would drop.
+    file.push_back ({ 300, juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100) });
+    expected.push_back (file.back());
+
+    // 400 note-ons within one block's length, 20 to a sample.
+    for (int tick = 800; tick < 820; ++tick)
+        for (int note = 40; note < 60; ++note)
+        {
+            file.push_back ({ tick * samplesPerTick, juce::MidiMessage::noteOn (2, note, (juce::uint8) 90) });
+            expected.push_back (file.back());
+        }
+
+    // More different events at one sample than a block can carry: the first
+    // 2048 of them go.
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+        {
+            file.push_back ({ 2000 * samplesPerTick, juce::MidiMessage::noteOn (channel, note, (juce::uint8) 64) });
+            expected.push_back (file.back());
+        }
+
+    for (int controller = 0; controller < 52; ++controller)
+        file.push_back ({ 2000 * samplesPerTick, juce::MidiMessage::controllerEvent (1, controller, 1) });
+
+    MidiSchedule schedule;
+    schedule.addMidiFile (writeMidiFile ("crowded", file), bpm, sampleRate);
+    schedule.finish();
+
+    const auto crowding = schedule.crowding();
+    EXPECT_EQ (crowding.samples, 2);
+    EXPECT_EQ (crowding.merged, 2999);
+    EXPECT_EQ (crowding.leftOut, 52);
+
+    // Block by block as the renderer asks, with blocks of up to 512 samples.
+    std::vector<Placed> delivered;
+    juce::MidiBuffer block;
+    const juce::int64 total = 60000;
+    int shortBlocks = 0;
+
+    for (juce::int64 position = 0; position < total;)
+    {
+        const auto asked = (int) juce::jmin<juce::int64> (512, total - position);
+        const auto n = schedule.fillBlock (block, position, asked);
+        ASSERT_GE (n, 1);
+        ASSERT_LE (n, asked);
+        shortBlocks += n < asked ? 1 : 0;
+
+        int atFirstSample = 0;
+
+        for (const auto event : block)
+        {
+            ASSERT_GE (event.samplePosition, 0);
+            ASSERT_LT (event.samplePosition, n);
+            atFirstSample += event.samplePosition == 0 ? 1 : 0;
+            delivered.push_back ({ position + event.samplePosition, event.getMessage() });
+        }
+
+        EXPECT_LE (block.getNumEvents(), MidiSchedule::maxEventsPerBlock) << "at " << position;
+        EXPECT_LE (block.getNumEvents(), juce::jmax (MidiSchedule::eventsPerBlock, atFirstSample)) << "at " << position;
+        position += n;
+    }
+
+    EXPECT_GE (shortBlocks, 2) << "the 400 note-ons in one block's length are split";
+
+    ASSERT_EQ (delivered.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (delivered[i].sample, expected[i].sample) << "event " << i;
+        EXPECT_EQ (bytesOf (delivered[i].message), bytesOf (expected[i].message)) << "event " << i;
+    }
+}
+
+TEST (MidiSchedule, KeepsTheFilesEventsWithoutMakingUpNoteOffs)
+{
+    // Note-ons left hanging and a note-on with velocity 0 (a note-off): the
+    // plug-in gets these five events and no others.
+    const std::vector<Placed> file { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                     { 250, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                     { 250, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+                                     { 500, juce::MidiMessage (0x90, 64, 0) },
+                                     { 750, juce::MidiMessage::controllerEvent (3, 7, 99) } };
+
+    MidiSchedule schedule;
+    schedule.addMidiFile (writeMidiFile ("hanging", file), bpm, sampleRate);
+    schedule.finish();
+    ASSERT_EQ (schedule.size(), (int) file.size());
+
+    juce::MidiBuffer block;
+    ASSERT_EQ (schedule.fillBlock (block, 0, 1000), 1000);
+    size_t i = 0;
+
+    for (const auto event : block)
+    {
+        ASSERT_LT (i, file.size());
+        EXPECT_EQ (event.samplePosition, file[i].sample);
+        EXPECT_EQ (bytesOf (event.getMessage()), bytesOf (file[i].message));
+        ++i;
+    }
+
+    EXPECT_EQ (i, file.size());
+    EXPECT_EQ (schedule.crowding().samples, 0);
+}
