@@ -411,12 +411,74 @@ TEST (PresetTool, AnUnknownNameIsRefusedAndSavePresetNeedsAPresetFileName)
 {
     const auto folder = testFolder();
 
+    // An unknown name is a wrong value, as an unknown parameter is, not a
+    // missing input file; a missing .vstpreset file is.
     const auto unknown = runTool ({ "--preset", "No Such Sound", "--list-params" });
-    EXPECT_EQ (unknown.exitCode, 3) << unknown.output;
-    EXPECT_TRUE (unknown.output.contains ("No Such Sound")) << unknown.output;
+    EXPECT_EQ (unknown.exitCode, 5) << unknown.output;
+    EXPECT_TRUE (unknown.output.contains ("no preset is named \"No Such Sound\"")) << unknown.output;
+
+    const auto missing = runTool ({ "--preset", folder.getChildFile ("gone.vstpreset").getFullPathName(), "--list-params" });
+    EXPECT_EQ (missing.exitCode, 3) << missing.output;
 
     const auto wrongName = runTool ({ "--save-preset", folder.getChildFile ("sound.wav").getFullPathName() });
     EXPECT_EQ (wrongName.exitCode, 6) << wrongName.output;
     EXPECT_FALSE (folder.getChildFile ("sound.wav").exists());
 }
+// Names as a user types them: in another case, or near a preset's name.
+struct TypedName
+{
+    const char* typed;
+    int exitCode;
+    const char* loads;   // the preset it loads (exit 0), or nullptr
+    const char* message; // what the refusal says
+};
+
+void PrintTo (const TypedName& c, std::ostream* os) { *os << c.typed; }
+
+class PresetNamesAsTyped : public ::testing::TestWithParam<TypedName>
+{
+};
+
+TEST_P (PresetNamesAsTyped, LoadTheOnePresetTheyFitOrSuggestTheNearest)
+{
+    const auto& c = GetParam();
+    const auto folder = testFolder();
+    const auto userFolder = folder.getChildFile ("Presets");
+    PresetLibrary library (LibraryFolders::under (folder));
+    ASSERT_TRUE (library.save ("Wide", "Pads", FactoryPresets::state (4)).wasOk());
+    ASSERT_TRUE (library.save ("WIDE", "Leads", FactoryPresets::state (5)).wasOk());
+
+    const auto input = demoInput (folder);
+    const auto output = folder.getChildFile ("out.wav");
+    const auto result = runTool ({ "--presets-folder", userFolder.getFullPathName(), "--preset", c.typed,
+                                   input.getFullPathName(), output.getFullPathName() });
+    ASSERT_EQ (result.exitCode, c.exitCode) << result.output;
+
+    if (c.loads != nullptr)
+        EXPECT_EQ (bytesOf (output), render (input, folder.getChildFile ("exact.wav"),
+                                             { "--presets-folder", userFolder.getFullPathName(), "--preset", c.loads }));
+    else
+    {
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_FALSE (output.exists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PresetNamesAsTyped,
+    ::testing::Values (
+        TypedName { "pump 1/8", 0, "Pump 1/8", nullptr },
+        TypedName { "GATE TRANCE 1 BAR", 0, "Gate Trance 1 bar", nullptr },
+        TypedName { "user/init", 5, nullptr, "no preset is named \"user/init\"" },
+        TypedName { "wide", 5, nullptr, "\"wide\" names several presets when case is ignored: \"WIDE\", \"Wide\"" },
+        TypedName { "Wide", 0, "Wide", nullptr },
+        TypedName { "Pump 1/3", 5, nullptr, "did you mean \"Pump 1/4\", \"Pump 1/8\"?" },
+        TypedName { "Gate Trance 2 bars", 5, nullptr, "did you mean \"Gate Trance 1 bar\"?" },
+        TypedName { "wobble", 5, nullptr, "did you mean \"Wobble 1/8\", \"Wobble 1/4 Triplet\", \"High Pass Wobble 1/2\"?" },
+        TypedName { "Xyzzy", 5, nullptr, "no preset is named \"Xyzzy\" and there is no such file (--list-presets lists them all)" }),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.typed).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+            .toStdString() + "_" + std::to_string (info.index);
+    });
 } // namespace

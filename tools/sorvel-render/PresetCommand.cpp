@@ -4,6 +4,7 @@
 
 #include "Console.h"
 #include "FactoryPresets.h"
+#include "NearestNames.h"
 #include "PluginState.h"
 #include "PresetFile.h"
 #include "PresetLibrary.h"
@@ -59,19 +60,46 @@ Chosen choose (const RenderOptions& options)
     PresetLibrary library (folders (options));
     library.scan();
 
-    if (const auto index = library.indexOf (wanted); index >= 0)
-    {
+    const auto chosen = [&library] (int index) -> Chosen {
         const auto read = library.load (library.entries()[(size_t) index]);
         if (! read.ok)
             throw ToolError (ExitCode::inputUnreadable, read.error);
         return { read.info.name, PresetFile::write (read.state, read.info) };
+    };
+
+    if (const auto index = library.indexOf (wanted); index >= 0)
+        return chosen (index);
+
+    // The names as --list-presets shows them; one that differs only in case
+    // is taken when it is the only one.
+    juce::StringArray keys, sameButForCase;
+
+    for (int i = 0; i < (int) library.entries().size(); ++i)
+    {
+        keys.add (library.keyOf (i));
+
+        if (keys[i].equalsIgnoreCase (wanted))
+            sameButForCase.add (keys[i]);
     }
+
+    if (sameButForCase.size() == 1)
+        return chosen (keys.indexOf (sameButForCase[0]));
 
     if (wanted.endsWithIgnoreCase (PresetFile::fileExtension))
         return fromFile (asFile);
 
-    throw ToolError (ExitCode::inputUnreadable,
-                     "no preset is named \"" + wanted + "\" (--list-presets lists them) and there is no such file");
+    const auto quoted = [] (const juce::StringArray& names)
+    { return "\"" + names.joinIntoString ("\", \"") + "\""; };
+
+    if (sameButForCase.size() > 1)
+        throw ToolError (ExitCode::badParameter, "\"" + wanted + "\" names several presets when case is ignored: "
+                                                     + quoted (sameButForCase) + "; give one as --list-presets shows it");
+
+    const auto nearest = nearestNames (wanted, keys, 4);
+    throw ToolError (ExitCode::badParameter,
+                     "no preset is named \"" + wanted + "\" and there is no such file"
+                         + (nearest.isEmpty() ? juce::String() : "; did you mean " + quoted (nearest) + "?")
+                         + " (--list-presets lists them all)");
 }
 
 void load (juce::AudioPluginInstance& plugin, const Chosen& preset)

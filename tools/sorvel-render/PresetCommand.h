@@ -20,8 +20,11 @@ struct Chosen
 LibraryFolders folders (const RenderOptions& options);
 
 // The preset --preset names: an existing file, else a factory or user
-// preset of that name. Throws ToolError (inputUnreadable) when there is
-// none or the file is refused, with the reason.
+// preset of that name as --list-presets shows it (or of the one name that
+// differs from it only in case). Throws ToolError: badParameter when no
+// preset has the name (suggesting the nearest names) or several differ from
+// it only in case; inputUnreadable when the file is missing or refused, with
+// the reason.
 Chosen choose (const RenderOptions& options);
 
 // Loads a chosen preset into the plug-in as a host loads a preset file.

@@ -13,7 +13,7 @@ enum class ExitCode : int
     usage = 2,           // the command line cannot be read
     inputUnreadable = 3, // an input file (audio, MIDI, state) is missing or unreadable
     pluginNotLoaded = 4, // the VST3 module does not load or has no usable effect
-    badParameter = 5,    // unknown parameter ID, or a value it cannot read
+    badParameter = 5,    // unknown parameter ID or preset name, or a value it cannot read or out of range
     outputRefused = 6    // the output path cannot be used (an input file, a missing folder...)
 };
 
