@@ -1,7 +1,9 @@
 #include "PluginParameters.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "ParameterIds.h"
 #include "ToolError.h"
@@ -101,11 +103,62 @@ std::optional<int> switchWordStep (const juce::String& text)
     return std::nullopt;
 }
 
+// The amount a value text stands for, as plug-ins read their own texts: the
+// leading number, times 1000 when a "k" follows it ("2k", "2.00 kHz").
+std::optional<double> amountOf (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    char* end = nullptr;
+    const auto number = std::strtod (trimmed.c_str(), &end);
+
+    if (end == trimmed.c_str() || std::isnan (number))
+        return std::nullopt;
+
+    while (*end == ' ')
+        ++end;
+
+    return (*end == 'k' || *end == 'K') ? number * 1000.0 : number;
+}
+
+// Half a step of the last digit a value text shows ("20.00 kHz": 5), so that
+// a typed value at an end of the range as the plug-in rounds it is taken.
+double halfShownStep (const juce::String& text)
+{
+    const auto number = text.trim().initialSectionContainingOnly ("+-0123456789.");
+    const auto point = number.indexOfChar ('.');
+    const auto decimals = point < 0 ? 0 : number.length() - point - 1;
+    const auto shownInThousands = text.fromFirstOccurrenceOf (number, false, false).trimStart().startsWithIgnoreCase ("k");
+    return 0.5 * std::pow (10.0, -decimals) * (shownInThousands ? 1000.0 : 1.0);
+}
+
 [[noreturn]] void unreadable (const juce::HostedAudioProcessorParameter& parameter, const juce::String& text,
                               const juce::String& hint)
 {
     throw ToolError (ExitCode::badParameter,
                      "cannot read '" + text + "' as a value of " + label (parameter) + ": " + hint);
+}
+void refuseOutOfRange (const juce::HostedAudioProcessorParameter& parameter, const juce::String& typed)
+{
+    const auto lowText = parameter.getText (0.0f, 1024);
+    const auto highText = parameter.getText (1.0f, 1024);
+    const auto amount = amountOf (typed);
+    auto low = amountOf (lowText);
+    auto high = amountOf (highText);
+
+    if (! amount || ! low || ! high)
+        return;
+
+    auto lowSlack = halfShownStep (lowText), highSlack = halfShownStep (highText);
+
+    if (*low > *high)
+    {
+        std::swap (low, high);
+        std::swap (lowSlack, highSlack);
+    }
+
+    if (*amount < *low - lowSlack || *amount > *high + highSlack)
+        throw ToolError (ExitCode::badParameter, "'" + typed.trim() + "' is out of the range of " + label (parameter)
+                                                     + ": it takes " + lowText + " to " + highText);
 }
 } // namespace
 
@@ -202,6 +255,11 @@ float valueForText (const juce::HostedAudioProcessorParameter& parameter, const 
 
     if (! std::isfinite (value))
         unreadable (parameter, typed, "the plug-in does not read it");
+
+    // Plug-ins take a value past an end of the range as that end; the user
+    // who typed it hears the end without knowing, so it is refused.
+    if (value <= 0.0f || value >= 1.0f)
+        refuseOutOfRange (parameter, typed);
 
     return juce::jlimit (0.0f, 1.0f, value);
 }

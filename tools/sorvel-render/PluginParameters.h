@@ -16,8 +16,9 @@ juce::HostedAudioProcessorParameter& find (juce::AudioPluginInstance& plugin, co
 // text-to-value conversion. A switch or choice takes one of the texts the
 // plug-in shows for it (ignoring case and spaces; a switch also takes on/off,
 // yes/no, true/false, 1/0); a continuous parameter needs a leading number,
-// with whatever unit the plug-in reads ("2k", "440 Hz", "3 ms"). Throws
-// ToolError (badParameter) for anything else.
+// with whatever unit the plug-in reads ("2k", "440 Hz", "3 ms"), inside the
+// range the plug-in shows for it. Throws ToolError (badParameter) for
+// anything else, naming the range for a value outside it.
 float valueForText (const juce::HostedAudioProcessorParameter& parameter, const juce::String& text);
 
 // The ID a user types for this parameter: the text ID for Sorvel's own
