@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -390,6 +391,109 @@ INSTANTIATE_TEST_SUITE_P (
                           { { "loop", "off" }, { "hpOn", "on" }, { "hpSlope", "12 dB" }, { "hpRes", "4" } },
                           nullptr, { 0.3, 0.9, 1.55 }, true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Many note-ons at one position: each retrigger still lands at its sample,
+// including those in the same block after the crowd, and the render takes
+// no longer than a plain one.
+TEST (RenderToolMidi, NotesCrowdedAtOnePositionEachPlayAtTheirSample)
+{
+    const auto folder = testFolder();
+    const auto inputFile = folder.getChildFile ("in.wav");
+    const auto outputFile = folder.getChildFile ("out.wav");
+    constexpr double rate = 48000.0; // at 120 bpm and 960 ticks a quarter note: 25 samples a tick
+    writeWav (inputFile, testSignal (2, (int) rate * 2, rate, 3), rate, 32);
+    const auto input = readWav (inputFile);
+
+    juce::MidiMessageSequence track;
+    std::vector<juce::int64> noteOns;
+
+    for (int i = 0; i < 50000; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    noteOns.push_back (0);
+
+    // In the first block, after the crowd.
+    track.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 12.0);
+    noteOns.push_back (300);
+
+    // 20 to a sample, 400 in less than a block's length.
+    for (int tick = 1600; tick < 1620; ++tick)
+    {
+        for (int note = 40; note < 60; ++note)
+            track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), (double) tick);
+        noteOns.push_back (tick * 25);
+    }
+
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 2500.0);
+    noteOns.push_back (2500 * 25);
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    const auto midiFile = folder.getChildFile ("crowd.mid");
+    {
+        juce::FileOutputStream stream (midiFile);
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    const auto result = runTool ({ "--set", "loop=off", "--midi", midiFile.getFullPathName(), inputFile.getFullPathName(),
+                                   outputFile.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("1 sample holds more MIDI events than the 2048 a block can carry: "
+                                         "49999 repeated events there were merged into their first"))
+        << result.output;
+
+    const auto rendered = readWav (outputFile);
+    ASSERT_EQ (rendered.audio.getNumSamples(), input.audio.getNumSamples());
+
+    const auto expected = renderInProcess (input.audio, rate, 512, { 120.0, 0.0, true }, { { "loop", "off" } }, noteOns);
+    ASSERT_EQ (expected.getNumSamples(), input.audio.getNumSamples());
+
+    // Blocks cut short where the notes crowd report positions summed
+    // differently, to the last bit of a float.
+    EXPECT_LE (largestDifference (rendered.audio, expected), 1.0e-5f);
+
+    // Without the note after the crowd the output differs: it is heard.
+    auto withoutIt = noteOns;
+    withoutIt.erase (withoutIt.begin() + 1);
+    const auto missingOne = renderInProcess (input.audio, rate, 512, { 120.0, 0.0, true }, { { "loop", "off" } }, withoutIt);
+    EXPECT_GT (largestDifference (rendered.audio, missingOne), 0.05f);
+}
+
+// Unpacked, the release package holds bin/sorvel-render beside
+// vst3/Sorvel.vst3; the tool run from there uses the package's plug-in, not
+// one installed in the home.
+TEST (RenderToolPackage, RunFromAnUnpackedPackageItUsesThePackagesPlugin)
+{
+    const auto folder = testFolder();
+    const auto package = folder.getChildFile ("Sorvel-package");
+    const auto packagedTool = package.getChildFile ("bin/sorvel-render");
+    ASSERT_TRUE (packagedTool.getParentDirectory().createDirectory());
+    ASSERT_TRUE (tool.copyFileTo (packagedTool));
+    ASSERT_TRUE (packagedTool.setExecutePermission (true));
+    ASSERT_TRUE (sorvelBundle.copyDirectoryTo (package.getChildFile ("vst3/Sorvel.vst3")));
+
+    // A home whose installed plug-in would not load.
+    const auto home = folder.getChildFile ("home");
+    const auto installed = home.getChildFile (".vst3/Sorvel.vst3/Contents/x86_64-linux/Sorvel.so");
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (installed.replaceWithText ("not a shared object"));
+
+    const auto demo = folder.getChildFile ("demo");
+    const auto result = sorvel::test::runProgram ({ "env", "HOME=" + home.getFullPathName(), packagedTool.getFullPathName(),
+                                                    "--demo", demo.getFullPathName(), "--preset", "Init", "--bars", "1" });
+    ASSERT_EQ (result.exitCode, 0) << result.describe() << "\n" << result.output;
+    EXPECT_TRUE (result.output.contains ("rendered through " + package.getChildFile ("vst3/Sorvel.vst3").getFullPathName()))
+        << result.output;
+
+    // Elsewhere, the copy looks for the installed one.
+    const auto elsewhere = folder.getChildFile ("elsewhere/sorvel-render");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (tool.copyFileTo (elsewhere));
+    ASSERT_TRUE (elsewhere.setExecutePermission (true));
+    const auto alone = sorvel::test::runProgram ({ "env", "HOME=" + home.getFullPathName(), elsewhere.getFullPathName(), "--list-params" });
+    EXPECT_EQ (alone.exitCode, 4) << alone.output;
+    EXPECT_TRUE (alone.output.contains (home.getChildFile (".vst3/Sorvel.vst3").getFullPathName())) << alone.output;
+}
 
 TEST (RenderToolFormats, ThirtyTwoBitIntegerFilesStayIntegerFiles)
 {
@@ -1159,6 +1263,14 @@ INSTANTIATE_TEST_SUITE_P (
                     render ({ "--set", "lpFreq=bright" }) },
         ErrorCase { "UnreadableSwitch", 5, "cannot read 'maybe'", render ({ "--set", "lpOn=maybe" }) },
         ErrorCase { "EmptyValue", 5, "the value is empty", render ({ "--set", "mix=" }) },
+        ErrorCase { "MixAboveItsRange", 5, "'150' is out of the range of Dry/Wet (mix): it takes 0 % to 100 %",
+                    render ({ "--set", "mix=150" }) },
+        ErrorCase { "CutoffAboveItsRange", 5, "'50k' is out of the range of Low Pass Cutoff (lpFreq): it takes 20 Hz to 20.00 kHz",
+                    render ({ "--set", "lpFreq=50k" }) },
+        ErrorCase { "CutoffBelowItsRange", 5, "it takes 20 Hz to 20.00 kHz", render ({ "--set", "hpFreq=5 Hz" }) },
+        ErrorCase { "SmoothAboveItsRange", 5, "'900' is out of the range of Smooth (smooth): it takes 0.0 ms to 30.0 ms",
+                    render ({ "--set", "smooth=900" }) },
+        ErrorCase { "ResonanceBelowItsRange", 5, "it takes 0.50 to 8.00", render ({ "--set", "lpRes=0.1" }) },
         ErrorCase { "MissingModule", 4, "plug-in not found", render ({ "--plugin", "@Nothing.vst3" }) },
         ErrorCase { "BrokenModule", 4, "does not load", render ({ "--plugin", "@Broken.vst3" }) },
         ErrorCase { "MissingMidiFile", 3, "MIDI file not found", render ({ "--midi", "@nothing.mid" }) },
@@ -1174,6 +1286,9 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "PpqResolutionFractional", 2, "--ppq-resolution needs a whole number",
                     render ({ "--ppq-resolution", "960.5" }) },
         ErrorCase { "NoteTimeUnreadable", 2, "cannot read the time 'soon'", render ({ "--notes", "0,soon" }) },
+        ErrorCase { "BarsWithoutDemo", 2, "--bars sets the length of the demo loop and goes with --demo FOLDER",
+                    render ({ "--bars", "4" }) },
+        ErrorCase { "BarsWithListParams", 2, "--bars sets the length of the demo loop", rawArgs ({ "--list-params", "--bars", "2" }) },
         ErrorCase { "OutputMissing", 2, "give exactly one input WAV file and one output WAV file", rawArgs ({ "@in.wav" }) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -1299,6 +1414,30 @@ TEST (RenderToolParameters, ListsSorvelsParametersByTheirIds)
     EXPECT_TRUE (rowOf ("lpFreq").contains ("Low Pass Cutoff")) << result.output;
     EXPECT_TRUE (rowOf ("lpFreq").trimEnd().endsWith ("2.00 kHz")) << result.output;
     EXPECT_TRUE (rowOf ("division").endsWith ("1/32, 1/16, 1/8, 1/4, 1/2, 1 bar, 2 bars, 4 bars")) << result.output;
+}
+
+TEST (RenderToolParameters, TakesTheEndsOfEachRangeAsThePluginShowsThem)
+{
+    // The ends as typed and as the plug-in rounds them for display.
+    const auto result = runTool ({ "--list-params", "--set", "mix=100", "--set", "lpFreq=20k", "--set", "hpFreq=20",
+                                   "--set", "smooth=30.04", "--set", "lpRes=0.5", "--set", "hpRes=8 " });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto lines = juce::StringArray::fromLines (result.output);
+
+    for (auto [id, shown] : { std::pair { "mix", "100 %" }, { "lpFreq", "20.00 kHz" }, { "hpFreq", "20 Hz" },
+                              { "smooth", "30.0 ms" }, { "lpRes", "0.50" }, { "hpRes", "8.00" } })
+    {
+        juce::String row;
+
+        for (const auto& line : lines)
+            if (line.startsWith (juce::String (id) + " "))
+                row = line;
+
+        // The table's value column: the value, then two spaces.
+        EXPECT_TRUE (row.contains ("  " + juce::String (shown) + "  ") || row.trimEnd().endsWith (shown))
+            << id << "\n" << result.output;
+    }
 }
 
 TEST (RenderToolDemo, WritesTheLoopItsRendersAndTheirPictures)

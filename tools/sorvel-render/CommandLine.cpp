@@ -98,6 +98,7 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 {
     RenderOptions options;
     juce::StringArray positional;
+    bool barsGiven = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -170,7 +171,10 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         else if (arg == "--presets-folder")
             options.presetsFolder = fileArgument (value());
         else if (arg == "--bars")
+        {
             options.demoBars = integerOption (arg, value(), 1, 16);
+            barsGiven = true;
+        }
         else if (arg == "--plugin")
             options.plugin = fileArgument (value());
         else if (arg == "--plugin-name")
@@ -242,6 +246,9 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             positional.add (args[i]);
     }
 
+    if (barsGiven && options.mode != RenderOptions::Mode::demo)
+        usageError ("--bars sets the length of the demo loop and goes with --demo FOLDER");
+
     // --save-preset alone writes the sound without rendering.
     if (options.mode == RenderOptions::Mode::render && positional.isEmpty() && options.presetOut != juce::File())
         options.mode = RenderOptions::Mode::savePreset;
@@ -276,18 +283,21 @@ usage:
 
 plug-in:
   --plugin PATH.vst3     the VST3 bundle (default: the Sorvel this tool was built with
-                         when run from its build folder, else the installed one:
-                         ~/.vst3/Sorvel.vst3, PREFIX/lib/vst3/Sorvel.vst3 next to
+                         when run from its build folder, the package's vst3/Sorvel.vst3
+                         when run from an unpacked release package, else the installed
+                         one: ~/.vst3/Sorvel.vst3, PREFIX/lib/vst3/Sorvel.vst3 next to
                          PREFIX/bin/sorvel-render, /usr/lib/vst3/Sorvel.vst3)
   --plugin-name NAME     which effect of a bundle that holds several
   --set ID=VALUE         set a parameter as typed into the plug-in's own fields,
                          e.g. --set division=1/8 --set lpOn=on --set lpFreq=2k
-                         (ID: Sorvel's parameter IDs, a VST3 parameter number, or the name)
+                         (ID: Sorvel's parameter IDs, a VST3 parameter number, or the name;
+                         a value outside the parameter's range is refused)
   --state FILE           load a saved state (.vstpreset, or one saved with --save-state)
                          before the --set values are applied
   --save-state FILE      save the state after rendering (.vstpreset when the name ends so)
   --preset NAME|FILE     load a Sorvel preset: a name as --list-presets shows it (factory or
-                         user), or a .vstpreset file; after --state, before the --set values
+                         user; case does not matter where only one name fits), or a
+                         .vstpreset file; after --state, before the --set values
   --save-preset FILE     write the sound (--state, --preset and --set) as a Sorvel preset
                          file named after FILE; with INPUT and OUTPUT, after rendering
   --presets-folder DIR   the user presets (default: ~/.vst3/presets/Ostrakel/Sorvel)
@@ -305,11 +315,14 @@ host transport:
 
 MIDI:
   --midi FILE            events from a standard MIDI file; beat 0 is the first sample,
-                         notes are placed by beat at --bpm
+                         notes are placed by beat at --bpm; where more than 2048 events
+                         (all a block carries) fall on one sample, repeats there are
+                         merged and any still over are left out, with a warning
   --notes LIST           note-ons at these times: seconds (1.5) or quarter notes (4b)
 
 rendering:
-  --block N              block size in samples (default 512)
+  --block N              block size in samples (default 512); a block is cut short
+                         before a sample whose MIDI events would take it past 256
   -q, --quiet            no progress bar (it is shown only on a terminal anyway)
 
 The output is as long as the input's audio: a header that claims more than the file holds
@@ -321,6 +334,7 @@ complete; the input file is never overwritten.
 
 exit status:
   0 done   1 render failed   2 bad command line   3 input file missing or unreadable
-  4 plug-in does not load   5 unknown parameter or unreadable value   6 output refused
+  4 plug-in does not load   5 unknown parameter or preset, value unreadable or out of range
+  6 output refused
 )";
 }

@@ -25,6 +25,10 @@ juce::File resolvePluginBundle (const juce::File& requested)
     if (built != juce::File() && builtTool != juce::File() && self == builtTool)
         candidates.add (built);
 
+    // Run from an unpacked release package, the package's own plug-in:
+    // bin/sorvel-render beside vst3/Sorvel.vst3.
+    candidates.add (self.getParentDirectory().getSiblingFile ("vst3").getChildFile ("Sorvel.vst3"));
+
     candidates.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Sorvel.vst3"));
     // A system-wide install puts the tool in PREFIX/bin and the plug-in in
     // PREFIX/lib/vst3.

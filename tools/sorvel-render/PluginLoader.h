@@ -5,7 +5,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Finds the VST3 bundle to use: the given one, or else the Sorvel this tool
-// was built with, or else the user's installed ~/.vst3/Sorvel.vst3.
+// was built with (run from its build folder), or else the release package's
+// own (run from an unpacked package), or else the installed one (the user's
+// ~/.vst3/Sorvel.vst3, then a system-wide one). Throws ToolError
+// (pluginNotLoaded) naming the places it looked.
 juce::File resolvePluginBundle (const juce::File& requested);
 
 // Loads one effect from a VST3 bundle, as a host does, for offline work.
