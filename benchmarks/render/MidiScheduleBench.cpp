@@ -2,13 +2,15 @@
 // (reading the file, ordering it, handing it out block by block over ten
 // seconds) for 25,000 to 200,000 note-ons at one tick, which must grow
 // linearly (the reported complexity is O(N)); the same with the note-ons
-// spread four to a sample; and whole renders of two seconds of stereo audio
-// through the built Sorvel.vst3, the way the tool renders: 200,000 note-ons
-// at one position must stay under a second.
+// spread four to a sample; the same with each note-on's note-off at its tick
+// (triggers of no length, which a reader that finds each note-on its
+// note-off takes in quadratic time); and whole renders of two seconds of
+// stereo audio through the built Sorvel.vst3, the way the tool renders:
+// 200,000 note-ons at one position must stay under a second.
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <utility>
+#include <tuple>
 
 #include <juce_events/juce_events.h>
 
@@ -24,25 +26,32 @@ constexpr double bpm = 120.0;
 constexpr int ticksPerQuarterNote = 24000;
 
 // A MIDI file of `count` note-ons, `perSample` to a sample from the first
-// (all of them at the first when perSample == count), notes 0 to 127 in turn.
-juce::File notesFile (int count, int perSample)
+// (all of them at the first when perSample == count), notes 0 to 127 in turn;
+// with `noteOffs`, each note ends where it starts (a trigger of no length).
+juce::File notesFile (int count, int perSample, bool noteOffs = false)
 {
-    static std::map<std::pair<int, int>, juce::File> made;
-    auto& file = made[{ count, perSample }];
+    static std::map<std::tuple<int, int, bool>, juce::File> made;
+    auto& file = made[{ count, perSample, noteOffs }];
 
     if (file == juce::File())
     {
         juce::MidiMessageSequence track;
 
         for (int i = 0; i < count; ++i)
+        {
             track.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100), (double) (i / perSample));
+
+            if (noteOffs)
+                track.addEvent (juce::MidiMessage::noteOff (1, i % 128), (double) (i / perSample));
+        }
 
         juce::MidiFile midi;
         midi.setTicksPerQuarterNote (ticksPerQuarterNote);
         midi.addTrack (track);
 
         file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("sorvel-bench-notes-" + juce::String (count) + "-" + juce::String (perSample) + ".mid");
+                   .getChildFile ("sorvel-bench-notes-" + juce::String (count) + "-" + juce::String (perSample)
+                                  + (noteOffs ? "-offs" : "") + ".mid");
         file.deleteFile();
         juce::FileOutputStream stream (file);
         midi.writeTo (stream);
@@ -59,10 +68,10 @@ MidiSchedule scheduleOf (const juce::File& file)
     return schedule;
 }
 
-void handOut (benchmark::State& state, int perSample)
+void handOut (benchmark::State& state, int perSample, bool noteOffs = false)
 {
     const auto count = (int) state.range (0);
-    const auto file = notesFile (count, perSample == 0 ? count : perSample);
+    const auto file = notesFile (count, perSample == 0 ? count : perSample, noteOffs);
     juce::MidiBuffer block;
 
     for (auto _ : state)
@@ -81,6 +90,7 @@ void handOut (benchmark::State& state, int perSample)
 
 void scheduleAtOnePosition (benchmark::State& state) { handOut (state, 0); }
 void scheduleFourToASample (benchmark::State& state) { handOut (state, 4); }
+void scheduleTriggersAtOnePosition (benchmark::State& state) { handOut (state, 0, true); }
 
 class NullSource : public SampleSource
 {
@@ -136,6 +146,7 @@ void renderFourToASample (benchmark::State& state) { renderThroughSorvel (state,
 
 BENCHMARK (scheduleAtOnePosition)->RangeMultiplier (2)->Range (25000, 200000)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 BENCHMARK (scheduleFourToASample)->RangeMultiplier (2)->Range (25000, 200000)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
+BENCHMARK (scheduleTriggersAtOnePosition)->RangeMultiplier (2)->Range (25000, 200000)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderAtOnePosition)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderFourToASample)->Unit (benchmark::kMillisecond);
 

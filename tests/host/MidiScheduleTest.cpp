@@ -5,7 +5,9 @@
 
 #include "MidiSchedule.h"
 #include "TestPaths.h"
+#include "ToolError.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -159,4 +161,81 @@ TEST (MidiSchedule, KeepsTheFilesEventsWithoutMakingUpNoteOffs)
 
     EXPECT_EQ (i, file.size());
     EXPECT_EQ (schedule.crowding().samples, 0);
+}
+
+TEST (MidiSchedule, ReadsTriggersOfNoLengthAtOneTickWithTheirNoteOffsFirst)
+{
+    // Each note-on with its note-off at the same tick, thousands of them: at
+    // one tick note-offs go first, so the note sounds on; the repeats merge.
+    std::vector<Placed> file;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        file.push_back ({ 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+        file.push_back ({ 0, juce::MidiMessage::noteOff (1, 60) });
+    }
+
+    file.push_back ({ 100, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) });
+    file.push_back ({ 100, juce::MidiMessage::noteOff (1, 62) });
+
+    MidiSchedule schedule;
+    schedule.addMidiFile (writeMidiFile ("triggers", file), bpm, sampleRate);
+    schedule.finish();
+    EXPECT_EQ (schedule.crowding().merged, 39998);
+
+    juce::MidiBuffer block;
+    ASSERT_EQ (schedule.fillBlock (block, 0, 512), 512);
+    std::vector<std::pair<int, std::vector<juce::uint8>>> delivered;
+
+    for (const auto event : block)
+        delivered.push_back ({ event.samplePosition, bytesOf (event.getMessage()) });
+
+    const std::vector<std::pair<int, std::vector<juce::uint8>>> expected {
+        { 0, bytesOf (juce::MidiMessage::noteOff (1, 60)) },
+        { 0, bytesOf (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)) },
+        { 100, bytesOf (juce::MidiMessage::noteOff (1, 62)) },
+        { 100, bytesOf (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100)) }
+    };
+    EXPECT_EQ (delivered, expected);
+}
+
+TEST (MidiSchedule, RefusesWhatIsNoStandardMidiFile)
+{
+    const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("midi-schedule");
+    folder.createDirectory();
+    const auto good = writeMidiFile ("good", { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (good.loadFileAsData (bytes));
+
+    const auto damaged = [&] (const char* name, std::function<void (juce::MemoryBlock&)> damage)
+    {
+        auto copy = bytes;
+        damage (copy);
+        const auto file = folder.getChildFile (juce::String (name) + ".mid");
+        EXPECT_TRUE (file.replaceWithData (copy.getData(), copy.getSize()));
+        return file;
+    };
+
+    for (const auto& file : { damaged ("no-header", [] (auto& b) { b[0] = 'X'; }),
+                              damaged ("cut-in-the-header", [] (auto& b) { b.setSize (10); }),
+                              damaged ("type-3", [] (auto& b) { b[9] = 3; }),
+                              damaged ("track-past-the-end", [] (auto& b) { b.setSize (b.getSize() - 2); }),
+                              damaged ("bytes-after-the-tracks", [] (auto& b) { b.append ("xx", 2); }) })
+    {
+        MidiSchedule schedule;
+        try
+        {
+            schedule.addMidiFile (file, bpm, sampleRate);
+            ADD_FAILURE() << file.getFileName() << " was read";
+        }
+        catch (const ToolError& error)
+        {
+            EXPECT_EQ (error.code, ExitCode::inputUnreadable) << file.getFileName();
+            EXPECT_TRUE (juce::String (error.what()).contains ("not a standard MIDI file")) << error.what();
+        }
+    }
+
+    MidiSchedule schedule;
+    schedule.addMidiFile (good, bpm, sampleRate);
+    EXPECT_EQ (schedule.size(), 1);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "MidiFileReader.h"
 #include "ToolError.h"
 
 void MidiSchedule::add (juce::int64 sample, const juce::MidiMessage& message)
@@ -26,40 +27,22 @@ void MidiSchedule::addMidiFile (const juce::File& file, double bpm, double sampl
         throw ToolError (ExitCode::inputUnreadable, "cannot open the MIDI file " + path + ": "
                                                         + stream.getStatus().getErrorMessage());
 
-    juce::MidiFile midi;
+    juce::MemoryBlock bytes;
 
-    // Without the framework's matching of note-offs to note-ons, which makes
-    // up a note-off for every note-on left hanging and scans the track for
-    // each one.
-    if (! midi.readFrom (stream, false))
+    if (stream.getTotalLength() > (juce::int64) MidiFileReader::maximumFileSize)
+        throw ToolError (ExitCode::inputUnreadable, "the MIDI file " + path + " is larger than 200 MB");
+
+    stream.readIntoMemoryBlock (bytes);
+    const auto midi = MidiFileReader::read (bytes);
+
+    if (! midi)
         throw ToolError (ExitCode::inputUnreadable, "not a standard MIDI file: " + path);
 
-    juce::MidiMessageSequence tempoEvents;
-    midi.findAllTempoEvents (tempoEvents);
+    firstFileTempo = midi->firstTempo;
+    events.reserve (events.size() + midi->events.size());
 
-    if (tempoEvents.getNumEvents() > 0)
-        firstFileTempo = 60.0 / tempoEvents.getEventPointer (0)->message.getTempoSecondsPerQuarterNote();
-
-    const auto timeFormat = midi.getTimeFormat();
-    const bool ticksPerQuarter = timeFormat > 0;
-
-    if (! ticksPerQuarter)
-        midi.convertTimestampTicksToSeconds();
-
-    for (int track = 0; track < midi.getNumTracks(); ++track)
-    {
-        for (const auto* holder : *midi.getTrack (track))
-        {
-            const auto& message = holder->message;
-
-            if (message.isMetaEvent() || message.isSysEx())
-                continue;
-
-            const auto seconds = ticksPerQuarter ? message.getTimeStamp() / timeFormat * 60.0 / bpm
-                                                 : message.getTimeStamp();
-            add (std::llround (seconds * sampleRate), message);
-        }
-    }
+    for (const auto& event : midi->events)
+        add (std::llround (midi->secondsAt (event.time, bpm) * sampleRate), event.message);
 }
 
 void MidiSchedule::addNoteOns (const std::vector<NoteTime>& times, double bpm, double sampleRate)

@@ -29,7 +29,7 @@ public:
     // `bpm` (the file's own tempo changes are not used: the render tempo is
     // the one the plug-in is told); SMPTE-timed files are placed by time.
     // Channel events are kept as the file has them (no note-offs are made
-    // up), meta and system-exclusive events dropped.
+    // up; see MidiFileReader), meta and system events dropped.
     // Throws ToolError (inputUnreadable).
     void addMidiFile (const juce::File& file, double bpm, double sampleRate);
 
