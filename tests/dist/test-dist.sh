@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release package as a user meets it. Unpacks the package into an empty
 # folder, installs it for the user into a fresh HOME, renders the demo with the
-# installed sorvel-render, runs Steinberg's validator on the installed VST3,
+# installed sorvel-render (and, before that, the package's own from where it
+# was unpacked), runs Steinberg's validator on the installed VST3,
 # lists the installed LV2 with lv2info, checks what the installed modules need
 # from the system, uninstalls and finds the home as it was. Then the same
 # for a system-wide install under a prefix.
@@ -79,6 +80,12 @@ user_env=(env -i HOME="$FRESH" PATH="$FRESH/.local/bin:/usr/bin:/bin" LANG=C.UTF
 [ -n "${DISPLAY:-}" ] && user_env+=(DISPLAY="$DISPLAY")
 [ -n "${XAUTHORITY:-}" ] && user_env+=(XAUTHORITY="$XAUTHORITY")
 as_user() { (cd "$WORK" && "${user_env[@]}" "$@"); }
+
+step "sorvel-render from the unpacked package, before installing"
+as_user "$PKG/bin/sorvel-render" --demo "$WORK/package-demo" --bars 1 > "$WORK/package-demo.log" 2>&1 \
+    || { cat "$WORK/package-demo.log"; fail "the demo from the unpacked package"; }
+grep -q "rendered through $PKG/vst3/Sorvel.vst3" "$WORK/package-demo.log" \
+    || { cat "$WORK/package-demo.log"; fail "the unpacked package's sorvel-render did not use the package's VST3"; }
 
 step "install for the user"
 as_user bash "$PKG/install.sh" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "install.sh"; }
