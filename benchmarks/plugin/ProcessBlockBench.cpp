@@ -67,12 +67,12 @@ void reportRealTimeFactor (benchmark::State& state)
                                                 benchmark::Counter::kIsRate);
 }
 
-void processBlockBench (benchmark::State& state, bool filters, bool notes, Input input)
+void processBlockBench (benchmark::State& state, bool filters, int notes, Input input)
 {
     Rig rig (filters, input);
     juce::MidiBuffer midi;
-    if (notes)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 200);
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100), 200);
 
     for (auto _ : state)
         rig.processOneBlock (midi);
@@ -80,11 +80,14 @@ void processBlockBench (benchmark::State& state, bool filters, bool notes, Input
     reportRealTimeFactor (state);
 }
 
-void BM_ProcessBlock_VolumeOnly (benchmark::State& s) { processBlockBench (s, false, false, Input::noise); }
-void BM_ProcessBlock_VolumeOnly_NoteEveryBlock (benchmark::State& s) { processBlockBench (s, false, true, Input::noise); }
-void BM_ProcessBlock_BothFilters24 (benchmark::State& s) { processBlockBench (s, true, false, Input::noise); }
-void BM_ProcessBlock_BothFilters24_Silence (benchmark::State& s) { processBlockBench (s, true, false, Input::silence); }
-void BM_ProcessBlock_BothFilters24_Denormals (benchmark::State& s) { processBlockBench (s, true, false, Input::denormal); }
+void BM_ProcessBlock_VolumeOnly (benchmark::State& s) { processBlockBench (s, false, 0, Input::noise); }
+void BM_ProcessBlock_VolumeOnly_NoteEveryBlock (benchmark::State& s) { processBlockBench (s, false, 1, Input::noise); }
+// The most note-ons a VST3 host passes in one block, all at one sample: the
+// block is split there once, so this costs about what one note does.
+void BM_ProcessBlock_VolumeOnly_2048NotesAtOneSample (benchmark::State& s) { processBlockBench (s, false, 2048, Input::noise); }
+void BM_ProcessBlock_BothFilters24 (benchmark::State& s) { processBlockBench (s, true, 0, Input::noise); }
+void BM_ProcessBlock_BothFilters24_Silence (benchmark::State& s) { processBlockBench (s, true, 0, Input::silence); }
+void BM_ProcessBlock_BothFilters24_Denormals (benchmark::State& s) { processBlockBench (s, true, 0, Input::denormal); }
 
 // The same two 24 dB sweeps built from the framework's TPT state-variable
 // filter: two sections per filter, cutoff set every sample from the
@@ -187,6 +190,7 @@ BENCHMARK (BM_ProcessBlock_Defaults);
 BENCHMARK (BM_ProcessBlock_Defaults_AudioRecorded);
 BENCHMARK (BM_ProcessBlock_VolumeOnly);
 BENCHMARK (BM_ProcessBlock_VolumeOnly_NoteEveryBlock);
+BENCHMARK (BM_ProcessBlock_VolumeOnly_2048NotesAtOneSample);
 BENCHMARK (BM_ProcessBlock_BothFilters24);
 BENCHMARK (BM_ReferenceChain_JuceStateVariableTPT);
 BENCHMARK (BM_ProcessBlock_BothFilters24_Silence);

@@ -37,14 +37,18 @@ MidiSchedule scheduleMidi (const RenderOptions& options, double sampleRate, juce
 
     if (const auto crowding = midi.crowding(); crowding.samples > 0)
     {
-        auto text = juce::String (crowding.samples) + (crowding.samples == 1 ? " sample holds" : " samples hold")
-                  + " more MIDI events than the " + juce::String (MidiSchedule::maxEventsPerBlock)
-                  + " a block can carry: " + juce::String (crowding.merged) + " repeated events there were merged into their first";
+        juce::StringArray what;
+
+        if (crowding.merged > 0)
+            what.add (juce::String (crowding.merged) + " repeated events there were merged into their first");
 
         if (crowding.leftOut > 0)
-            text << " and " << crowding.leftOut << " more left out";
+            what.add (juce::String (crowding.leftOut) + " events past the first "
+                      + juce::String (MidiSchedule::maxEventsPerBlock) + " of a sample were left out");
 
-        Console::warning (text);
+        Console::warning (juce::String (crowding.samples) + (crowding.samples == 1 ? " sample holds" : " samples hold")
+                          + " more MIDI events than the " + juce::String (MidiSchedule::maxEventsPerBlock)
+                          + " a block can carry: " + what.joinIntoString (", and "));
     }
 
     if (const auto late = midi.countNoteOnsFrom (length); late > 0)
