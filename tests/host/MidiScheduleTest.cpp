@@ -239,3 +239,44 @@ TEST (MidiSchedule, RefusesWhatIsNoStandardMidiFile)
     schedule.addMidiFile (good, bpm, sampleRate);
     EXPECT_EQ (schedule.size(), 1);
 }
+
+TEST (MidiSchedule, PlacesSmpteTimedFilesByTimeAndReportsTheFirstTempo)
+{
+    // 25 frames a second of 40 ticks: 1000 ticks a second, whatever the tempo.
+    juce::MidiMessageSequence first, second;
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 100.0); // 120 bpm, later
+    first.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 500.0);
+    second.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0.0); // 100 bpm, first
+    second.addEvent (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), 250.0);
+
+    juce::MidiFile midi;
+    midi.setSmpteTimeFormat (25, 40);
+    midi.addTrack (first);
+    midi.addTrack (second);
+    const auto file = juce::File (sorvel::test::outputFolder()).getChildFile ("midi-schedule/smpte.mid");
+    file.deleteFile();
+    {
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    MidiSchedule schedule;
+    schedule.addMidiFile (file, bpm, sampleRate);
+    schedule.finish();
+    EXPECT_NEAR (schedule.fileTempo(), 100.0, 1.0e-9);
+
+    juce::MidiBuffer block;
+    std::vector<int> positions;
+
+    for (juce::int64 position = 0; position < 48000;)
+    {
+        const auto n = schedule.fillBlock (block, position, 512);
+
+        for (const auto event : block)
+            positions.push_back ((int) position + event.samplePosition);
+
+        position += n;
+    }
+
+    EXPECT_EQ (positions, (std::vector<int> { 12000, 24000 }));
+}
