@@ -84,7 +84,8 @@ as_user() { (cd "$WORK" && "${user_env[@]}" "$@"); }
 step "sorvel-render from the unpacked package, before installing"
 as_user "$PKG/bin/sorvel-render" --demo "$WORK/package-demo" --bars 1 > "$WORK/package-demo.log" 2>&1 \
     || { cat "$WORK/package-demo.log"; fail "the demo from the unpacked package"; }
-grep -q "rendered through $PKG/vst3/Sorvel.vst3" "$WORK/package-demo.log" \
+# The tool finds itself through /proc/self/exe, with every link resolved.
+grep -q "rendered through $(cd "$PKG" && pwd -P)/vst3/Sorvel.vst3" "$WORK/package-demo.log" \
     || { cat "$WORK/package-demo.log"; fail "the unpacked package's sorvel-render did not use the package's VST3"; }
 
 step "install for the user"
