@@ -245,12 +245,13 @@ bool SyncClock::follow (double hostPpq, double b, int numSamples) noexcept
         lastRampHostStep = rampHostStep;
         firstStep = false;
         jitter = std::fmax (change, jitter * std::exp (-n / jitterHoldSamples));
-        followed = jitter <= exactJitter || std::abs (residual) > stepLimit;
 
         // A segment that continues the previous one at its tempo (a block
         // split at a note-on) says nothing about the host's grid.
         if (std::abs (hostStep) > 1e-9)
             noteGrid (hostPpq);
+
+        followed = jitter <= exactJitter || std::abs (residual) > followLimit();
         noteTempo (b);
 
         if (followed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // The engine's running position on the host's timeline, in quarter notes,
 // while the host plays: a clock that advances at the host's tempo by itself
 // and is steered towards the positions the host reports, instead of taking
@@ -30,9 +32,12 @@
 //    position as it is, at the host's tempo: the output is the same, bit for
 //    bit, as if each segment's position were used directly, and drifts and
 //    ramps are followed as the host reports them.
-//  - A position more than 0.01 quarter notes from the clock, but within the
-//    jump tolerance, is more than any host's rounding: it is taken at once,
-//    without a restart (as such small changes always were).
+//  - A position more than 0.01 quarter notes from the clock (or, on a grid
+//    as coarse as 1/48 or 1/24, more than one and a half ticks), but within
+//    the jump tolerance, is more than the host's rounding: it is taken at
+//    once, without a restart (as such small changes always were). Half a
+//    tick at those grids is more than 0.01 quarter notes, so without the
+//    grid's own limit every rounded position would be taken as it came.
 //  - Rounding hosts. Two readings of how the host moves are kept side by
 //    side: at each block's own tempo (a host that holds its tempo per block,
 //    as stepped tempo automation does), and at the mean of a block's tempo
@@ -81,6 +86,7 @@ class SyncClock
 public:
     static constexpr double jumpTolerance = 0.05;      // quarter notes; beyond: a jump
     static constexpr double stepLimit = 0.01;          // quarter notes; beyond: followed at once
+    static constexpr double stepLimitInTicks = 1.5;    // or, on a coarser tick grid, beyond this many ticks
     static constexpr double exactJitter = 2e-6;        // quarter notes; at or below: an exact host
     static constexpr double firstStepJitter = 1e-5;    // quarter notes; the same for the first step after a lock
     static constexpr double jitterHoldSeconds = 2.0;
@@ -143,6 +149,11 @@ private:
     void startSteering() noexcept;
     void noteTempo (double beatsPerSample) noexcept;
     void steer (bool reported, double hostPpq, double b, double n) noexcept;
+
+    // How far a reported position may lie from the clock and still be the
+    // host's rounding: the step limit, or more on a grid whose ticks are
+    // that coarse.
+    double followLimit() const noexcept { return std::fmax (stepLimit, stepLimitInTicks * grid); }
 
     double glideSamples = glideSeconds * 44100.0;
     double forgetSamples = forgetSeconds * 44100.0;

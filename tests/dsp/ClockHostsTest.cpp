@@ -261,6 +261,13 @@ std::vector<HostCase> agreeingHosts()
         add ("ramp at block tempo, 1/960", hostBlocks (tempoRamp(), blockSize, 12.0), roundedTo (960), 0.5);
         add ("ramp at block tempo off the grid, 1/960", hostBlocks (tempoRamp(), blockSize, 12.0, 0.7777), roundedTo (960), 2.0);
         add ("ramp at block tempo off the grid, 1/1920", hostBlocks (tempoRamp(), blockSize, 12.0, 5.55555), roundedTo (1920), 2.0);
+        add ("120 bpm, 1/48", hostBlocks (steadyTempo (120.0), blockSize, 12.0), roundedTo (48), 0.5);
+        add ("93.75 bpm, 1/24", hostBlocks (steadyTempo (93.75), blockSize, 12.0), roundedTo (24), 0.7);
+        add ("174 bpm from beat 9, 1/24", hostBlocks (steadyTempo (174.0), blockSize, 12.0, 9.0), roundedTo (24), 0.4);
+        add ("stepped tempo, 1/48", hostBlocks (steppedTempo(), blockSize, 12.0), roundedTo (48), 0.5);
+        add ("stepped tempo, 1/24", hostBlocks (steppedTempo(), blockSize, 12.0), roundedTo (24), 0.5);
+        add ("ramp at block tempo, 1/48", hostBlocks (tempoRamp(), blockSize, 12.0), roundedTo (48), 0.5);
+        add ("ramp at block tempo from beat 3, 1/24", hostBlocks (tempoRamp(), blockSize, 12.0, 3.0), roundedTo (24), 0.5);
     }
 
     return cases;
@@ -282,6 +289,26 @@ TEST (ClockHosts, AgreeingHostsGiveTheExactRender)
         EXPECT_LE (largestTimingError (reported, 0.0), largestReportedError (c.reported, 0.0) + 0.5);
         EXPECT_GT (reported.lowestRate, 0.0);
     }
+}
+
+// Every tick grid the clock knows, from 1/24 to 1/15360 of a quarter note,
+// at a steady tempo from a position on the grid (the song's start, or a
+// beat), the way an offline render with a PPQ resolution rounds: from two
+// seconds on the gain is within 1e-4 of the exact render's.
+TEST (ClockHosts, EveryKnownGridConvergesOnTheExactRender)
+{
+    for (int ticks : { 24, 48, 96, 192, 240, 384, 480, 960, 1920, 3840, 7680, 15360 })
+        for (double bpm : { 120.0, 93.75, 174.0 })
+            for (int blockSize : { 512, 1024, 441 })
+                for (double start : { 0.0, 9.0 })
+                {
+                    SCOPED_TRACE (testing::Message() << "1/" << ticks << ", " << bpm << " bpm, blocks of " << blockSize
+                                                     << ", from beat " << start);
+                    const auto blocks = hostBlocks (steadyTempo (bpm), blockSize, 4.0, start);
+                    const auto exact = render (withRounding (blocks, exactPositions()));
+                    const auto reported = render (withRounding (blocks, roundedTo (ticks)));
+                    EXPECT_LE (largestGainError (reported, exact, 2.0), 1e-4);
+                }
 }
 
 namespace

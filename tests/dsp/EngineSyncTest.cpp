@@ -52,9 +52,10 @@ float largestDifference (const std::vector<float>& a, const std::vector<float>& 
 } // namespace
 
 // Rounded to 1/480 .. 1/1920 of a quarter note the host's position is off by
-// up to 32 samples; taken as it came that moved the gain by up to 0.03.
-// After the first cycle the gain stays within 4e-4 of the exact render (a
-// tone at 0.25 within 1e-4), whatever the block size.
+// up to 32 samples; taken as it came that moved the gain by up to 0.03. At
+// 1/48 and 1/24 half a tick is more than the clock's step limit (up to 1250
+// samples). After the first cycle the gain stays within 4e-4 of the exact
+// render (a tone at 0.25 within 1e-4), whatever the block size.
 TEST (EngineSync, RoundedHostPositionsGiveTheExactRendersGain)
 {
     for (double bpm : { 120.0, 93.75, 174.0 })
@@ -62,7 +63,7 @@ TEST (EngineSync, RoundedHostPositionsGiveTheExactRendersGain)
         const auto cycle = (size_t) std::ceil (60.0 / bpm * sampleRate);
         const auto exact = renderGain (bpm, 0, 512, 12.0);
 
-        for (int ticks : { 1920, 960, 480 })
+        for (int ticks : { 1920, 960, 480, 48, 24 })
         {
             const auto blocks1024 = renderGain (bpm, ticks, 1024, 12.0);
             const auto blocks441 = renderGain (bpm, ticks, 441, 12.0);

@@ -98,13 +98,14 @@ struct GridCase
 };
 } // namespace
 
-// Positions rounded to 1/480 .. 1/1920 of a quarter note at a steady tempo:
-// the host alone is off by up to half a tick (4 .. 32 samples), the clock
+// Positions rounded to 1/24 .. 1/1920 of a quarter note at a steady tempo:
+// the host alone is off by up to half a tick (4 .. 32 samples at the finer
+// grids, 500 .. 1250 at 1/48 and 1/24, more than the step limit), the clock
 // stays on the exact timeline after the first quarter note and never steps.
 TEST (SyncClockRounding, RoundedPositionsKeepTheExactTimeline)
 {
     for (double bpm : { 120.0, 93.75, 174.0 })
-        for (int ticks : { 1920, 960, 480 })
+        for (int ticks : { 1920, 960, 480, 48, 24 })
             for (int blockSize : { 1024, 441 })
             {
                 SCOPED_TRACE (testing::Message() << bpm << " bpm, 1/" << ticks << ", blocks of " << blockSize);
@@ -220,14 +221,61 @@ TEST (SyncClockJumps, JumpsLockAfreshAndSmallMovesAreTakenAtOnce)
         }
 }
 
+// On the coarse grids a tick (0.0417 and 0.0208 quarter notes at 1/24 and
+// 1/48) is more than the step limit, but a position reported further from
+// the clock than the jump tolerance still locks afresh on it; a move of less
+// than a tick is the host's rounding and the clock is drawn onto the moved
+// timeline without a lock.
+TEST (SyncClockJumps, OnCoarseGridsAJumpStillLocksAfresh)
+{
+    struct Case { const char* name; double move; bool jump; };
+    const Case cases[] = {
+        { "loop-back", -10.0, true },
+        { "locate", 8.0, true },
+        { "a tenth of a quarter note on", 0.1, true },
+        { "a tenth of a quarter note back", -0.1, true },
+        { "small move forward", 0.02, false },
+        { "small move back", -0.02, false },
+    };
+    const double b = 120.0 / (60.0 * sampleRate);
+
+    for (int ticks : { 48, 24 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", 1/" << ticks);
+            SyncClock clock;
+            clock.prepare (sampleRate);
+            int locks = 0;
+            double exact = 0.0;
+
+            for (int block = 0; block < 600; ++block)
+            {
+                exact = 10.0 + block * 512 * b + (block >= 150 ? c.move : 0.0);
+                const double host = rounded (exact, ticks);
+                locks += clock.follow (host, b, 512) ? 1 : 0;
+
+                if (block == 150 && c.jump)
+                {
+                    EXPECT_EQ (locks, 2);
+                    EXPECT_EQ (clock.segmentStart, host);
+                }
+            }
+
+            EXPECT_EQ (locks, c.jump ? 2 : 1);
+            EXPECT_LE (std::abs (clock.segmentStart - exact), 0.5 / ticks) << "within the host's rounding";
+        }
+}
+
 // Segments without a host position run on the clock at the tempo: the host's
 // next position, where the clock expects it, continues without a lock; one
 // beyond the jump tolerance locks afresh. An unlocked clock does not coast.
+// (The moves land off the coarse tick grids: two positions a fraction of a
+// tick apart on a 1/24 grid are as well those of a host rounding to it.)
 TEST (SyncClockJumps, MissingPositionsRunOnTheClock)
 {
     const double b = 120.0 / (60.0 * sampleRate);
 
-    for (double move : { 0.0, 0.03, -0.03, 0.2 })
+    for (double move : { 0.0, 0.031, -0.031, 0.2 })
     {
         SCOPED_TRACE (move);
         SyncClock clock;
