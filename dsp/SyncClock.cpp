@@ -11,6 +11,7 @@ void SyncClock::prepare (double sampleRate) noexcept
     bandSamples = bandSeconds * sampleRate;
     catchUpSamples = catchUpSeconds * sampleRate;
     settleSamples = settleSeconds * sampleRate;
+    learnSamples = learnSeconds * sampleRate;
     jitterHoldSamples = jitterHoldSeconds * sampleRate;
     rampGapSamples = rampGapSeconds * sampleRate;
     locked = false;
@@ -83,6 +84,7 @@ void SyncClock::startSteering() noexcept
 {
     moved = rampExtra = rampPending = 0.0;
     centring = lockDisproved = false;
+    tempoHeld = true;
     rampPendingSamples = 1.0;
     atTempo.reset();
     atMean.reset();
@@ -112,6 +114,7 @@ void SyncClock::noteTempo (double beatsPerSample) noexcept
 
     lastBeatsPerSample = beatsPerSample;
     samplesAtTempo = 0.0;
+    tempoHeld = false;
 }
 
 // Moves the clock across a segment of n samples at tempo b towards where the
@@ -180,17 +183,30 @@ void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexce
         else if (distance <= 0.1 * halfWidth)
             centring = false;
 
+        // While it learns the host's offset (the first 2 s since the
+        // readings started, the tempo unchanged and every residual within
+        // one grid step of the others), the residuals are one timeline
+        // rounded and the interval only narrows around the true offset: what
+        // lies beyond it is certainly wrong and is taken within the segment,
+        // and the estimate is followed closely. An export that starts off
+        // the beat grid (its first position a rounded tick) so lands on its
+        // own timeline within a few blocks.
+        const bool learning = tempoHeld && age <= trustSamples && bestSpread <= (1.0 + gridTolerance) * grid;
+        const double glide = learning ? learnSamples : glideSamples;
+        const double settle = learning ? learnSamples : settleSamples;
+        const double beyondShare = learning ? 1.0 : n / (n + catchUpSamples);
+
         if (centring)
         {
             const double within = rest > halfWidth ? halfWidth : (rest < -halfWidth ? -halfWidth : rest);
-            move += within * n / (n + glideSamples) + (rest - within) * n / (n + catchUpSamples);
+            move += within * n / (n + glide) + (rest - within) * beyondShare;
             lockDisproved = true;
         }
         else if (lockDisproved)
         {
             // A clock that locked on a position shown not to be exact has
-            // no reason to stay off the estimate: it settles on it slowly.
-            move += rest * n / (n + settleSamples);
+            // no reason to stay off the estimate: it settles on it.
+            move += rest * n / (n + settle);
         }
     }
     else

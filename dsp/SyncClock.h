@@ -76,6 +76,13 @@
 //    a change of the clock's rate across a segment, limited to between 1/4
 //    and 4 times the tempo's: the position never steps and never runs
 //    backwards, however short the segment.
+//  - Learning the offset. For the first 2 s after the readings start, while
+//    the tempo holds and the residuals lie within one grid step of each
+//    other, they are one timeline rounded and the interval only narrows:
+//    what lies beyond it is taken within the segment and the estimate is
+//    followed with a time constant of 0.02 s, so that a host whose first
+//    position was a rounded tick (an export from a point off the beat grid)
+//    is on its timeline within a few blocks, not seconds.
 //
 // A segment without a host position while the host plays runs on the clock
 // (coast()); the host's next position is then taken as if none were missing.
@@ -98,6 +105,7 @@ public:
     static constexpr double glideSeconds = 0.5;
     static constexpr double catchUpSeconds = 0.05;
     static constexpr double settleSeconds = 2.0;
+    static constexpr double learnSeconds = 0.02;       // glide and settle while the tempo has held since the lock
     static constexpr double rampLimit = 0.01;          // relative tempo change that may be a ramp
     static constexpr double rampGapSeconds = 0.2;      // longest time at one tempo within a ramp
     static constexpr double rampDoubt = 0.3;           // a reading counts half once it fits better by this share of its spread
@@ -162,6 +170,7 @@ private:
     double bandSamples = bandSeconds * 44100.0;
     double catchUpSamples = catchUpSeconds * 44100.0;
     double settleSamples = settleSeconds * 44100.0;
+    double learnSamples = learnSeconds * 44100.0;
     double jitterHoldSamples = jitterHoldSeconds * 44100.0;
     double rampGapSamples = rampGapSeconds * 44100.0;
 
@@ -186,6 +195,7 @@ private:
     double rampWeight = 0.0;     // how much the ramp reading counts (0: the tempo's reading alone)
     bool centring = false;       // the clock fell outside the offsets the host's rounding allows: heads for the estimate
     bool lockDisproved = false;  // it did so since the lock
+    bool tempoHeld = true;       // the tempo has not changed since the readings started
 
     // The tick grids hosts commonly round to (ticks per quarter note), and
     // those that every position reported since the lock lies on.

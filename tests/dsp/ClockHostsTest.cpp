@@ -367,6 +367,80 @@ TEST (ClockHosts, ATempoMapHostConvergesOnItsExactTimeline)
                 }
 }
 
+namespace
+{
+// What a host's rounding allows at best, at a steady tempo: at each block,
+// the middle of the start positions that every position reported so far
+// allows (each within half a tick of the timeline), taken at once. Returned
+// as the exact render's gain moved by that guess's error, block by block.
+std::vector<float> bestAllowedGain (const Render& exact, const Blocks& reported, double tick)
+{
+    std::vector<float> gain (exact.gain.size(), 1.0f);
+    double lowest = -1e9, highest = 1e9;
+
+    for (const auto& block : reported)
+    {
+        const double b = beatsPerSample (block.bpm);
+        const double start = block.reportedPpq - (double) block.start * b;
+        lowest = std::max (lowest, start - 0.5 * tick);
+        highest = std::min (highest, start + 0.5 * tick);
+        const double ahead = (0.5 * (lowest + highest) - reported.front().exactPpq) / b;
+
+        for (int i = 0; i < block.length; ++i)
+        {
+            const auto at = (size_t) block.start + (size_t) i;
+            const double t = std::clamp ((double) at + ahead, 0.0, (double) exact.gain.size() - 1.001);
+            const auto j = (size_t) t;
+            gain[at] = exact.gain[j] + (float) (t - (double) j) * (exact.gain[j + 1] - exact.gain[j]);
+        }
+    }
+
+    return gain;
+}
+
+double meanDifference (const std::vector<float>& a, const std::vector<float>& b, double seconds)
+{
+    const auto n = (size_t) (seconds * sampleRate);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += std::abs ((double) a[i] - (double) b[i]);
+    return sum / (double) n;
+}
+} // namespace
+
+// An export by the tempo-map DAW from a point off the beat grid: its first
+// position is a tick it rounded to, up to half a tick (6 samples) off, and
+// only the positions that follow show where in the tick the export started.
+// Over the first second the output is, per sample, within 1e-4 of the best
+// the host's rounding allows (the exact render moved by the error of the
+// best guess the positions so far allow), and within 1e-4 of the exact
+// render wherever that best is closer than 2e-5.
+TEST (ClockHosts, AnExportOffTheBeatGridLearnsItsStartWithinTheFirstSecond)
+{
+    for (std::int64_t offset : { 12345, 1024 * 47 - 896, 48000 * 3 + 7, 777, 31337, 100003, 48000 * 5 + 12333 })
+        for (int blockSize : { 1024, 512, 256 })
+            for (double cycle : { 1.0, 0.5 })
+                for (bool pieces : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << "from sample " << offset << ", blocks of " << blockSize
+                                                     << ", Length " << cycle << (pieces ? ", first block in pieces" : ""));
+                    auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 1.5, offset * beatsPerSample (120.0));
+                    if (pieces)
+                        blocks = withPiecesFirst (blocks, { 333, 97, 64 });
+                    const auto reportedBlocks = withRounding (blocks, tempoMapTicks (120.0, offset));
+                    const auto exact = render (withRounding (blocks, exactPositions()), cycle);
+                    const auto reported = render (reportedBlocks, cycle);
+                    const double allowed = meanDifference (bestAllowedGain (exact, reportedBlocks, 1.0 / 1920.0), exact.gain, 1.0);
+                    const double error = meanDifference (reported.gain, exact.gain, 1.0);
+                    EXPECT_LE (error, allowed + 1e-4);
+                    if (allowed < 2e-5)
+                    {
+                        EXPECT_LE (error, 1e-4);
+                    }
+                    EXPECT_GT (reported.lowestRate, 0.0);
+                }
+}
+
 // A host that ramps its tempo across each block (its position moves at the
 // mean of the block's tempo and the next's) reports positions that do not
 // move at the tempo it reports: until its positions show which it is, the
