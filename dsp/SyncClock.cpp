@@ -122,10 +122,15 @@ void SyncClock::noteTempo (double beatsPerSample) noexcept
 // position is taken into the readings first.
 void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexcept
 {
+    // While the clock learns the host's offset (see below) every residual
+    // so far is still evidence: the bounds do not forget.
+    const auto fitsGrid = [this] { return std::fmin (atTempo.spread(), atMean.spread()) <= (1.0 + gridTolerance) * grid; };
+    const bool learning = grid > 0.0 && tempoHeld && age <= trustSamples && fitsGrid();
+
     if (reported)
     {
         const double e = hostPpq - expected + moved; // against the clock at the tempo alone
-        const double forget = std::exp (-n / forgetSamples);
+        const double forget = learning ? 1.0 : std::exp (-n / forgetSamples);
         const double evidenceForget = std::exp (-n / evidenceSamples);
         const bool trusted = age > trustSamples;
         const double span = grid > 0.0 ? grid : rangeOverJitter * jitter;
@@ -191,10 +196,10 @@ void SyncClock::steer (bool reported, double hostPpq, double b, double n) noexce
         // and the estimate is followed closely. An export that starts off
         // the beat grid (its first position a rounded tick) so lands on its
         // own timeline within a few blocks.
-        const bool learning = tempoHeld && age <= trustSamples && bestSpread <= (1.0 + gridTolerance) * grid;
-        const double glide = learning ? learnSamples : glideSamples;
-        const double settle = learning ? learnSamples : settleSamples;
-        const double beyondShare = learning ? 1.0 : n / (n + catchUpSamples);
+        const bool stillLearning = learning && fitsGrid();
+        const double glide = stillLearning ? learnSamples : glideSamples;
+        const double settle = stillLearning ? learnSamples : settleSamples;
+        const double beyondShare = stillLearning ? 1.0 : n / (n + catchUpSamples);
 
         if (centring)
         {

@@ -78,11 +78,12 @@
 //    backwards, however short the segment.
 //  - Learning the offset. For the first 2 s after the readings start, while
 //    the tempo holds and the residuals lie within one grid step of each
-//    other, they are one timeline rounded and the interval only narrows:
-//    what lies beyond it is taken within the segment and the estimate is
-//    followed with a time constant of 0.02 s, so that a host whose first
-//    position was a rounded tick (an export from a point off the beat grid)
-//    is on its timeline within a few blocks, not seconds.
+//    other, they are one timeline rounded and the interval only narrows
+//    (the bounds forget nothing meanwhile): what lies beyond it is taken
+//    within the segment and the estimate is followed with a time constant
+//    of 0.02 s, so that a host whose first position was a rounded tick (an
+//    export from a point off the beat grid) is on its timeline within a few
+//    blocks, not seconds.
 //
 // A segment without a host position while the host plays runs on the clock
 // (coast()); the host's next position is then taken as if none were missing.

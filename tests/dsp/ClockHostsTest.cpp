@@ -414,7 +414,8 @@ double meanDifference (const std::vector<float>& a, const std::vector<float>& b,
 // Over the first second the output is, per sample, within 1e-4 of the best
 // the host's rounding allows (the exact render moved by the error of the
 // best guess the positions so far allow), and within 1e-4 of the exact
-// render wherever that best is closer than 2e-5.
+// render wherever that best is closer than 2e-5; from then on every sample
+// is within 1e-4 of the exact render.
 TEST (ClockHosts, AnExportOffTheBeatGridLearnsItsStartWithinTheFirstSecond)
 {
     for (std::int64_t offset : { 12345, 1024 * 47 - 896, 48000 * 3 + 7, 777, 31337, 100003, 48000 * 5 + 12333 })
@@ -424,7 +425,7 @@ TEST (ClockHosts, AnExportOffTheBeatGridLearnsItsStartWithinTheFirstSecond)
                 {
                     SCOPED_TRACE (testing::Message() << "from sample " << offset << ", blocks of " << blockSize
                                                      << ", Length " << cycle << (pieces ? ", first block in pieces" : ""));
-                    auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 1.5, offset * beatsPerSample (120.0));
+                    auto blocks = hostBlocks (steadyTempo (120.0), blockSize, 2.5, offset * beatsPerSample (120.0));
                     if (pieces)
                         blocks = withPiecesFirst (blocks, { 333, 97, 64 });
                     const auto reportedBlocks = withRounding (blocks, tempoMapTicks (120.0, offset));
@@ -437,6 +438,7 @@ TEST (ClockHosts, AnExportOffTheBeatGridLearnsItsStartWithinTheFirstSecond)
                     {
                         EXPECT_LE (error, 1e-4);
                     }
+                    EXPECT_LE (largestGainError (reported, exact, 1.0), 1e-4);
                     EXPECT_GT (reported.lowestRate, 0.0);
                 }
 }
