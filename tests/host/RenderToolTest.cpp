@@ -1532,9 +1532,10 @@ class RoundedPositionRenders : public ::testing::TestWithParam<double>
 
 // The defaults (Length 1/4, Smooth 3 ms) on a 0.25 tone. Taking the rounded
 // position afresh at every block put the output off by 2e-3 .. 9e-3 per
-// sample; the engine's clock keeps it within 1e-4 of the exact render after
-// the first cycle, at either block size, and the two block sizes agree as
-// closely.
+// sample (at 1/48 and 1/24, whose half tick is more than the clock's step
+// limit, by up to 0.09 and 0.17); the engine's clock keeps it within 1e-4
+// of the exact render after the first cycle, at either block size, and the
+// two block sizes agree as closely.
 TEST_P (RoundedPositionRenders, MatchTheExactRenderAfterTheFirstCycle)
 {
     const auto bpm = GetParam();
@@ -1542,7 +1543,7 @@ TEST_P (RoundedPositionRenders, MatchTheExactRenderAfterTheFirstCycle)
     const auto input = writeTone (folder, 8.0);
     const auto firstCycle = (int) std::ceil (60.0 / bpm * syncRate);
 
-    for (int ticks : { 1920, 960, 480 })
+    for (int ticks : { 1920, 960, 480, 48, 24 })
     {
         std::vector<juce::AudioBuffer<float>> rounded;
 
