@@ -106,7 +106,7 @@ public:
     static constexpr double glideSeconds = 0.5;
     static constexpr double catchUpSeconds = 0.05;
     static constexpr double settleSeconds = 2.0;
-    static constexpr double learnSeconds = 0.02;       // glide and settle while the tempo has held since the lock
+    static constexpr double learnSeconds = 0.02;       // glide and settle while the clock learns the offset
     static constexpr double rampLimit = 0.01;          // relative tempo change that may be a ramp
     static constexpr double rampGapSeconds = 0.2;      // longest time at one tempo within a ramp
     static constexpr double rampDoubt = 0.3;           // a reading counts half once it fits better by this share of its spread
