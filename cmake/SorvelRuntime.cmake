@@ -74,3 +74,22 @@ function(sorvel_module_exports target map)
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
     endif()
 endfunction()
+
+# libFLAC (and the Ogg library it is built with), for the FLAC files of
+# sorvel-render. The shipped program takes the static archives, as it does
+# libjpeg's: libFLAC.so.12 is not on every desktop.
+function(sorvel_link_flac target)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SORVEL_FLAC REQUIRED flac)
+    target_include_directories(${target} PUBLIC ${SORVEL_FLAC_INCLUDE_DIRS})
+    if(SORVEL_STATIC_RUNTIME)
+        find_library(SORVEL_FLAC_STATIC NAMES libFLAC.a)
+        find_library(SORVEL_OGG_STATIC NAMES libogg.a)
+        if(SORVEL_FLAC_STATIC AND SORVEL_OGG_STATIC)
+            target_link_libraries(${target} PUBLIC "${SORVEL_FLAC_STATIC}" "${SORVEL_OGG_STATIC}")
+            return()
+        endif()
+        message(STATUS "no static libFLAC: sorvel-render needs the system's libFLAC")
+    endif()
+    target_link_libraries(${target} PUBLIC ${SORVEL_FLAC_LINK_LIBRARIES})
+endfunction()

@@ -37,6 +37,8 @@ PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libxcomposite-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
+    # FLAC files in sorvel-render (the framework uses the system's libFLAC).
+    libflac-dev
     libxsimd-dev
     fonts-dejavu-core
 )
