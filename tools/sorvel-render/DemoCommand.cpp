@@ -80,7 +80,7 @@ Rendered renderThrough (const juce::File& bundle, const PresetCommand::Chosen* p
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 {
     SafeOutputFile out (file);
-    WavFormat format;
+    SampleFormat format;
     format.sampleRate = sampleRate;
     format.channels = audio.getNumChannels();
     format.bitsPerSample = demoBitDepth;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "AudioFiles.h"
 #include "Console.h"
 #include "MidiSchedule.h"
 #include "OfflineRenderer.h"
@@ -14,7 +15,6 @@
 #include "ProgressBar.h"
 #include "SafeOutputFile.h"
 #include "ToolError.h"
-#include "WavFiles.h"
 
 namespace
 {
@@ -107,9 +107,12 @@ void runRender (const RenderOptions& options)
 {
     // Everything that can be checked is checked before the plug-in loads
     // and before any file is created.
-    auto reader = WavFiles::open (options.input);
-    const auto format = WavFiles::formatOf (*reader);
+    auto input = AudioFiles::open (options.input);
+    auto& reader = input.reader;
+    const auto inputFormat = WavFiles::formatOf (*reader);
     const auto length = reader->lengthInSamples;
+    const auto container = AudioFiles::outputContainer (options.output, input.container);
+    const auto format = AudioFiles::outputFormat (container, input.container, inputFormat);
 
     const auto state = readState (options.stateIn);
     const auto preset = choosePreset (options);
@@ -147,10 +150,16 @@ void runRender (const RenderOptions& options)
 
     auto stream = audioOut.openStream();
     auto* rawStream = stream.get();
-    auto writer = WavFiles::createWriter (std::move (stream), format);
+    auto writer = AudioFiles::createWriter (std::move (stream), container, format);
 
     if (writer == nullptr)
-        throw ToolError (ExitCode::outputRefused, "cannot write a WAV file in the format " + WavFiles::describe (format));
+        throw ToolError (ExitCode::outputRefused, "cannot write a " + AudioFiles::nameOf (container) + " file in the format "
+                                                      + WavFiles::describe (format));
+
+    if (format.bitsPerSample != inputFormat.bitsPerSample || format.isFloat != inputFormat.isFloat)
+        Console::info (AudioFiles::nameOf (container) + " files are written with " + AudioFiles::depthsWritten (container)
+                       + ": the output is " + juce::String (format.bitsPerSample) + "-bit, the input "
+                       + WavFiles::describe (inputFormat).fromLastOccurrenceOf (", ", false, false));
 
     WriterSink sink (*writer, ! format.isFloat);
     ReaderSource source (*reader);
@@ -192,7 +201,8 @@ void runRender (const RenderOptions& options)
         Console::warning (juce::String (sink.clippedSamples) + " output samples went beyond full scale and were clipped to fit "
                           + juce::String (format.bitsPerSample) + "-bit");
 
-    Console::info ("wrote " + options.output.getFullPathName() + " (" + WavFiles::describe (format) + ")");
+    Console::info ("wrote " + options.output.getFullPathName() + " (" + AudioFiles::nameOf (container) + ", "
+                   + WavFiles::describe (format) + ")");
 }
 
 void listParameters (const RenderOptions& options)
