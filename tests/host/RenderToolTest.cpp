@@ -1157,10 +1157,12 @@ INSTANTIATE_TEST_SUITE_P (
         WavLayout ("PlaceholderHoldsNone", 0)
             .withDataSize (placeholder)
             .refused ("holds no audio data, and its header gives no data size"),
-        // Where a RIFF size of 0 or an RF64 file without any sizes leaves the
-        // framework's reader no format to read.
-        WavLayout ("RiffSizeZero", 4800).withRiffSize (0).refused ("not a WAV file, or a damaged one"),
-        WavLayout ("Rf64WithNoSizes", 4800).asRf64 (0, 0).refused ("not a WAV file, or a damaged one")),
+        // A RIFF size of 0, or an RF64 file without any sizes, ends the
+        // file's chunks before its data.
+        WavLayout ("RiffSizeZero", 4800).withRiffSize (0).refused ("its RIFF size (0 bytes) ends before its data chunk"),
+        WavLayout ("Rf64WithNoSizes", 4800)
+            .asRf64 (0, 0)
+            .refused ("the RIFF size in its ds64 chunk (0 bytes) ends before its data chunk")),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -1252,7 +1254,7 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, RenderToolRefuses,
     ::testing::Values (
         ErrorCase { "MissingInput", 3, "input file not found", rawArgs ({ "@nothing.wav", "@old.wav" }) },
-        ErrorCase { "InputNotAWav", 3, "not a WAV file", rawArgs ({ "@notes.txt", "@old.wav" }) },
+        ErrorCase { "InputNotAWav", 3, "not a WAV, AIFF or FLAC file", rawArgs ({ "@notes.txt", "@old.wav" }) },
         ErrorCase { "OutputIsTheInput", 6, "over an input file", render ({}, "in.wav") },
         ErrorCase { "OutputIsTheInputSpelledOtherwise", 6, "over an input file", rawArgs ({ "@in.wav", "@./in.wav" }) },
         ErrorCase { "OutputFolderMissing", 6, "output folder does not exist", render ({}, "missing/out.wav") },
