@@ -247,9 +247,13 @@ TEST_P (WavChunkLayouts, RenderAsThePlainFileOrAreRefusedWithTheirFault)
     EXPECT_EQ (r.run.exitCode, layout.exitCode) << r.run.output;
 
     if (layout.message != nullptr)
+    {
         EXPECT_TRUE (r.run.output.contains (layout.message)) << r.run.output;
+    }
     else
+    {
         EXPECT_FALSE (r.run.output.contains ("warning")) << r.run.output;
+    }
 
     if (layout.exitCode != 0)
     {

@@ -438,15 +438,19 @@ PcmFileLayout readAiff (juce::InputStream& stream)
     if (soundChunkAt >= formEnd)
         throw Damaged (formSize + " ends before its sound data chunk, at byte " + juce::String (soundChunkAt));
 
-    layout.warnings.addArray (after.warnings);
-
-    // A frame count of 0 before audio: a recording never finished.
-    if (frames == 0 && soundBytes > 0)
+    // A frame count of 0 with audio in or after the sound data chunk: a
+    // recording never finished.
+    if (frames == 0 && (soundBytes > 0 || after.damaged))
     {
         layout.sizeIsPlaceholder = true;
-        layout.heldBytes = juce::jmin (layout.heldBytes, soundBytes);
+
+        if (soundBytes > 0)
+            layout.heldBytes = juce::jmin (layout.heldBytes, soundBytes);
+
         return layout;
     }
+
+    layout.warnings.addArray (after.warnings);
 
     // The frame count is the claim; a sound data chunk that ends within the
     // file says how much of it is there.

@@ -114,6 +114,19 @@ void runRender (const RenderOptions& options)
     const auto container = AudioFiles::outputContainer (options.output, input.container);
     const auto format = AudioFiles::outputFormat (container, input.container, inputFormat);
 
+    if (format.bitsPerSample != inputFormat.bitsPerSample || format.isFloat != inputFormat.isFloat)
+    {
+        const auto note = AudioFiles::nameOf (container) + " files are written with " + AudioFiles::depthsWritten (container)
+                        + ": the output is " + juce::String (format.bitsPerSample) + "-bit, the input "
+                        + WavFiles::describe (inputFormat).fromLastOccurrenceOf (", ", false, false);
+
+        // Fewer bits than the input's are worth a warning; more, a note.
+        if (format.bitsPerSample < inputFormat.bitsPerSample || (inputFormat.isFloat && ! format.isFloat))
+            Console::warning (note);
+        else
+            Console::info (note);
+    }
+
     const auto state = readState (options.stateIn);
     const auto preset = choosePreset (options);
     OutputPaths::refuseInputs (options.output, "output", { options.input, options.midiFile, options.stateIn });
@@ -155,11 +168,6 @@ void runRender (const RenderOptions& options)
     if (writer == nullptr)
         throw ToolError (ExitCode::outputRefused, "cannot write a " + AudioFiles::nameOf (container) + " file in the format "
                                                       + WavFiles::describe (format));
-
-    if (format.bitsPerSample != inputFormat.bitsPerSample || format.isFloat != inputFormat.isFloat)
-        Console::info (AudioFiles::nameOf (container) + " files are written with " + AudioFiles::depthsWritten (container)
-                       + ": the output is " + juce::String (format.bitsPerSample) + "-bit, the input "
-                       + WavFiles::describe (inputFormat).fromLastOccurrenceOf (", ", false, false));
 
     WriterSink sink (*writer, ! format.isFloat);
     ReaderSource source (*reader);
