@@ -74,6 +74,8 @@ license HarfBuzz-COPYING "$JUCE/modules/juce_graphics/fonts/harfbuzz/COPYING"
 license SheenBidi-LICENSE "$JUCE/modules/juce_graphics/unicode/sheenbidi/LICENSE"
 license xsimd-copyright /usr/share/doc/libxsimd-dev/copyright
 license libjpeg-turbo-copyright /usr/share/doc/libjpeg62-turbo-dev/copyright /usr/share/doc/libjpeg62-turbo/copyright
+license libFLAC-copyright /usr/share/doc/libflac-dev/copyright /usr/share/doc/libflac12/copyright
+license libogg-copyright /usr/share/doc/libogg-dev/copyright /usr/share/doc/libogg0/copyright
 gcc_major="$(gcc -dumpversion | cut -d. -f1)"
 license GCC-runtime-copyright "/usr/share/doc/gcc-$gcc_major-base/copyright" /usr/share/doc/libstdc++6/copyright
 license GPL-3 /usr/share/common-licenses/GPL-3

@@ -1291,7 +1291,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "BarsWithoutDemo", 2, "--bars sets the length of the demo loop and goes with --demo FOLDER",
                     render ({ "--bars", "4" }) },
         ErrorCase { "BarsWithListParams", 2, "--bars sets the length of the demo loop", rawArgs ({ "--list-params", "--bars", "2" }) },
-        ErrorCase { "OutputMissing", 2, "give exactly one input WAV file and one output WAV file", rawArgs ({ "@in.wav" }) }),
+        ErrorCase { "OutputMissing", 2, "give exactly one input audio file and one output file", rawArgs ({ "@in.wav" }) }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

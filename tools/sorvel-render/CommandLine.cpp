@@ -256,8 +256,8 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
     if (options.mode == RenderOptions::Mode::render)
     {
         if (positional.size() != 2)
-            usageError (positional.isEmpty() ? juce::String ("give an input WAV file and an output WAV file")
-                                             : "give exactly one input WAV file and one output WAV file");
+            usageError (positional.isEmpty() ? juce::String ("give an input audio file and an output file")
+                                             : "give exactly one input audio file and one output file");
 
         options.input = fileArgument (positional[0]);
         options.output = fileArgument (positional[1]);
@@ -270,10 +270,10 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 
 juce::String usageText()
 {
-    return R"(sorvel-render: renders a WAV file through a VST3 effect, offline, as a DAW's export does.
+    return R"(sorvel-render: renders an audio file through a VST3 effect, offline, as a DAW's export does.
 
 usage:
-  sorvel-render [options] INPUT.wav OUTPUT.wav
+  sorvel-render [options] INPUT OUTPUT   INPUT: a WAV (also RF64, BW64), AIFF or FLAC file
   sorvel-render --demo FOLDER          render the demo loop into FOLDER (with --preset:
                                        that preset alone; --bars N: the loop's length)
   sorvel-render --list-params          list the plug-in's parameters and values
@@ -327,13 +327,16 @@ rendering:
 
 The output is as long as the input's audio: a header that claims more than the file holds
 (a file cut short, or a recording never finished) is warned about and the samples the file
-holds are rendered; a file that holds none of them is refused (exit status 3).
-The output WAV has the input's sample rate, channels and sample format (16/24/32-bit);
-past 4 GiB it is written as RF64. It is written next to its final place and renamed when
-complete; the input file is never overwritten.
+holds are rendered; a file that holds none of them, or whose chunks cannot be followed, is
+refused (exit status 3).
+The output's name picks its format: .wav, .aif/.aiff/.aifc or .flac; any other name keeps
+the input's. It has the input's sample rate, channels and sample format, or the nearest one
+its format holds (AIFF: 8, 16 or 24 bits; FLAC: 16 or 24 bits); a WAV file past 4 GiB is
+written as RF64. It is written next to its final place and renamed when complete; the input
+file is never overwritten.
 
 exit status:
-  0 done   1 render failed   2 bad command line   3 input file missing or unreadable
+  0 done   1 render failed   2 bad command line   3 input file missing, unreadable or damaged
   4 plug-in does not load   5 unknown parameter or preset, value unreadable or out of range
   6 output refused
 )";

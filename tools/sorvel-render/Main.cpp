@@ -1,4 +1,4 @@
-// sorvel-render: an offline VST3 host that renders WAV files through Sorvel
+// sorvel-render: an offline VST3 host that renders audio files (WAV, AIFF, FLAC) through Sorvel
 // (or any VST3 effect) the way a DAW's export does.
 #include <cstdio>
 #include <exception>

@@ -11,10 +11,10 @@ enum class ExitCode : int
     ok = 0,
     renderFailed = 1,    // processing or writing failed part-way
     usage = 2,           // the command line cannot be read
-    inputUnreadable = 3, // an input file (audio, MIDI, state) is missing or unreadable
+    inputUnreadable = 3, // an input file (audio, MIDI, state) is missing, unreadable or damaged
     pluginNotLoaded = 4, // the VST3 module does not load or has no usable effect
     badParameter = 5,    // unknown parameter ID or preset name, or a value it cannot read or out of range
-    outputRefused = 6    // the output path cannot be used (an input file, a missing folder...)
+    outputRefused = 6    // the output path cannot be used (an input file, a missing folder, a format it does not write...)
 };
 
 // A failure that ends the run with a message and an exit status.
