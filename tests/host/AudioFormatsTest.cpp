@@ -272,6 +272,23 @@ juce::MemoryBlock startingWith (const char (&text)[N])
     return block;
 }
 
+// A FLAC file of 12000 frames of the test signal, 16-bit stereo, cut to
+// its first `keep` bytes.
+juce::MemoryBlock flacFile (size_t keep)
+{
+    const auto audio = testSignal (2);
+    juce::MemoryBlock file;
+
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::FlacAudioFormat().createWriterFor (new juce::MemoryOutputStream (file, false), rate, 2, 16, {}, 5));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    file.setSize (juce::jmin (keep, file.getSize()));
+    return file;
+}
+
 juce::MemoryBlock wavWithFormatTag (int tag)
 {
     juce::MemoryOutputStream out;
@@ -369,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P (
                     "out.wav", 3, 0, "holds compressed AIFF-C audio ('ulaw')" },
         InputCase { "WavCompressed", wavWithFormatTag (2), "out.wav", 3, 0, "holds compressed audio (WAV format 0x0002)" },
         InputCase { "DamagedFlac", startingWith ("fLaC\x01\x02"), "out.flac", 3, 0, "is a damaged FLAC file" },
+        InputCase { "FlacCutInsideItsFirstFrame", flacFile (200), "out.flac", 3, 0,
+                    "holds no audio data, though its header claims 12000 samples" },
         InputCase { "Ogg", startingWith ("OggS"), "out.wav", 3, 0, "is an Ogg file (Vorbis, Opus or Ogg FLAC); sorvel-render reads WAV, AIFF and FLAC files" },
         InputCase { "Mp3WithATag", startingWith ("ID3\x03\0\0\0\0\0\x10"), "out.wav", 3, 0, "is an MP3 file" },
         InputCase { "Mp3", startingWith ("\xff\xfb\x90\x64"), "out.wav", 3, 0, "is an MP3 file" },
@@ -381,3 +400,27 @@ INSTANTIATE_TEST_SUITE_P (
         InputCase { "OpusOutput", aiffFile ("AIFF", { { "COMM", commBody (1000) }, { "SSND", soundBody (1000) } }), "out.opus", 6, 0,
                     "sorvel-render does not write Ogg files" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// The framework's reader would fill what a cut-short FLAC file lacks with
+// silence, as long as its header claims.
+TEST (RenderToolFlac, ACutShortFileRendersTheFramesItHoldsWithAWarning)
+{
+    const auto folder = testFolder();
+    const auto whole = flacFile (1 << 30);
+    const auto input = folder.getChildFile ("cut.flac");
+    const auto output = folder.getChildFile ("out.flac");
+    const auto cut = flacFile (whole.getSize() * 6 / 10);
+    ASSERT_TRUE (input.replaceWithData (cut.getData(), cut.getSize()));
+
+    const auto run = render (input, output);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto got = decode (output);
+    const auto held = got.audio.getNumSamples();
+
+    // Whole frames of the encoder's 4096-sample blocks.
+    EXPECT_GT (held, 0);
+    EXPECT_LT (held, frames);
+    EXPECT_EQ (held % 4096, 0) << held;
+    EXPECT_TRUE (run.output.contains ("is shorter than its header says: it holds " + juce::String (held) + " samples of the 12000 claimed"))
+        << run.output;
+}

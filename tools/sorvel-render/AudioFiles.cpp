@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include "Console.h"
+#include "FlacSampleCount.h"
 #include "PcmFileLayout.h"
 #include "SplicedInputStream.h"
 #include "ToolError.h"
@@ -220,8 +221,21 @@ std::unique_ptr<juce::AudioFormatReader> openFlac (const juce::File& file)
 
     checkChannels (path, (int) reader->numChannels);
 
-    if (reader->lengthInSamples <= 0)
-        refuse (path + " holds no audio: its FLAC stream has no samples");
+    // The reader's length is the stream header's word, or what it counted
+    // when the header gives none.
+    const auto claimed = reader->lengthInSamples;
+    const auto held = countFlacSamples (file);
+
+    if (held <= 0)
+        refuse (path + " holds no audio data" + (claimed > 0 ? ", though its header claims " + samples (claimed) : juce::String())
+                + " (a damaged or cut-short file?)");
+
+    if (held < claimed)
+    {
+        Console::warning (path + " is shorter than its header says: it holds " + samples (held) + " of the "
+                          + juce::String (claimed) + " claimed; rendering the " + samples (held) + " it holds");
+        reader->lengthInSamples = held;
+    }
 
     return reader;
 }

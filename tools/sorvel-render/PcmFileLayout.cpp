@@ -17,6 +17,9 @@ constexpr juce::uint32 placeholderSize = 0xffffffff;
 // A chunk of metadata is kept for the framework's reader up to this size.
 constexpr juce::uint32 largestKeptChunk = 1 << 20;
 
+// A format chunk takes tens of bytes; one far larger is damaged.
+constexpr juce::uint32 largestFormatChunk = 1 << 16;
+
 bool isChunkName (juce::uint32 id)
 {
     for (int i = 0; i < 4; ++i)
@@ -283,8 +286,8 @@ PcmFileLayout readRiff (juce::InputStream& stream, juce::uint32 first)
         }
         else if (chunk.id == fourCC ("fmt "))
         {
-            if (chunk.size < 16)
-                throw Damaged ("its format chunk is too short (" + bytes (chunk.size) + ")");
+            if (chunk.size < 16 || chunk.size > largestFormatChunk)
+                throw Damaged ("its format chunk is too " + juce::String (chunk.size < 16 ? "short" : "long") + " (" + bytes (chunk.size) + ")");
 
             if (! haveFormat)
                 layout.formatChunk = in.whole (chunk);
@@ -405,8 +408,8 @@ PcmFileLayout readAiff (juce::InputStream& stream)
         }
         else if (chunk.id == fourCC ("COMM") && ! haveComm)
         {
-            if (chunk.size < 18)
-                throw Damaged ("its COMM chunk is too short (" + bytes (chunk.size) + ")");
+            if (chunk.size < 18 || chunk.size > largestFormatChunk)
+                throw Damaged ("its COMM chunk is too " + juce::String (chunk.size < 18 ? "short" : "long") + " (" + bytes (chunk.size) + ")");
 
             haveComm = true;
             layout.formatChunk = in.whole (chunk);
