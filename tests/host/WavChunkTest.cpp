@@ -299,6 +299,8 @@ std::vector<Layout> layouts()
         { "OddDataEndingTheFileWithoutPadByte", { fmt (mono8), Chunk { "data", samples (mono8, 999), trueSize, false } },
           mono8, "RIFF", {}, trueSize, 0, 999 },
         { "OddJunkWithoutItsPadByte", { fmt(), other ("JUNK", 3, trueSize, false), data() } },
+        { "OddDataWithoutItsPadByteThenAList", { fmt (mono8), Chunk { "data", samples (mono8, 999), trueSize, false }, oddList() },
+          mono8, "RIFF", {}, trueSize, 0, 999 },
 
         // Sizes past the end of the file before the audio: refused.
         { "JunkPastTheEndBeforeFmt", { other ("JUNK", 10, beyond), fmt(), data() }, {}, "RIFF", {}, trueSize, 3, 0,

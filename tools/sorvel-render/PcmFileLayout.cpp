@@ -143,15 +143,22 @@ struct AfterTheData
     }
 };
 
-// The next chunk's position, also after an odd-sized chunk whose writer left
-// out the pad byte.
+// The next chunk's position after a body of `size` bytes from `body`, also
+// where the writer of an odd-sized chunk left out the pad byte.
+juce::int64 nextChunk (ChunkReader& in, juce::int64 body, juce::int64 size)
+{
+    const auto end = body + size;
+    const auto padded = end + (size & 1);
+
+    if ((size & 1) != 0 && padded < in.fileEnd && ! in.startsAChunk (padded) && in.startsAChunk (end))
+        return end;
+
+    return padded;
+}
+
 juce::int64 nextChunk (ChunkReader& in, const Chunk& chunk)
 {
-    if ((chunk.size & 1) != 0 && chunk.paddedEnd() < in.fileEnd && ! in.startsAChunk (chunk.paddedEnd())
-        && in.startsAChunk (chunk.end()))
-        return chunk.end();
-
-    return chunk.paddedEnd();
+    return nextChunk (in, chunk.body(), chunk.size);
 }
 
 void readWavFormat (PcmFileLayout& layout)
@@ -269,7 +276,7 @@ PcmFileLayout readRiff (juce::InputStream& stream, juce::uint32 first)
                 if (layout.sizeIsPlaceholder || layout.claimedBytes >= fileEnd - chunk.body())
                     break; // the data run to the end of the file
 
-                next = chunk.body() + layout.claimedBytes + (layout.claimedBytes & 1);
+                next = nextChunk (in, chunk.body(), layout.claimedBytes);
             }
         }
         else if (chunk.end() > fileEnd)
@@ -303,7 +310,7 @@ PcmFileLayout readRiff (juce::InputStream& stream, juce::uint32 first)
     }
 
     if (! haveFormat)
-        throw Damaged ("it has no format chunk (\"fmt \")" + juce::String (haveData ? " before its audio data" : ""));
+        throw Damaged ("it has no format chunk (\"fmt \")");
 
     if (! haveData)
         throw Damaged ("it has no data chunk");
