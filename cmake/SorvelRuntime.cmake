@@ -75,10 +75,16 @@ function(sorvel_module_exports target map)
     endif()
 endfunction()
 
-# libFLAC (and the Ogg library it is built with), for the FLAC files of
-# sorvel-render. The shipped program takes the static archives, as it does
-# libjpeg's: libFLAC.so.12 is not on every desktop.
+# libFLAC for the FLAC files of sorvel-render: the framework's own copy where
+# its tree has one. Debian's framework sources come without it, and there the
+# system's libFLAC (and the Ogg library it is built with) is used; the
+# shipped program takes the static archives, as it does libjpeg's:
+# libFLAC.so.12 is not on every desktop.
 function(sorvel_link_flac target)
+    if(EXISTS "${SORVEL_JUCE_DIR}/modules/juce_audio_formats/codecs/flac/all.h")
+        return()
+    endif()
+    target_compile_definitions(${target} PUBLIC JUCE_INCLUDE_FLAC_CODE=0)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(SORVEL_FLAC REQUIRED flac)
     target_include_directories(${target} PUBLIC ${SORVEL_FLAC_INCLUDE_DIRS})

@@ -224,7 +224,8 @@ std::unique_ptr<juce::AudioFormatReader> openFlac (const juce::File& file)
     // The reader's length is the stream header's word, or what it counted
     // when the header gives none.
     const auto claimed = reader->lengthInSamples;
-    const auto held = countFlacSamples (file);
+    const auto counted = countFlacSamples (file);
+    const auto held = counted < 0 ? claimed : counted;
 
     if (held <= 0)
         refuse (path + " holds no audio data" + (claimed > 0 ? ", though its header claims " + samples (claimed) : juce::String())
