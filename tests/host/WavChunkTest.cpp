@@ -356,3 +356,44 @@ std::vector<Layout> layouts()
 INSTANTIATE_TEST_SUITE_P (Cases, WavChunkLayouts, ::testing::ValuesIn (layouts()),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+// The broadcast-WAV description and the INFO list of a file go on to the
+// output, also when an empty chunk comes before them.
+TEST (WavChunkMetadata, GoesOnToTheOutput)
+{
+    auto metadata = juce::WavAudioFormat::createBWAVMetadata ("take 3", "Sorvel tests", "", juce::Time(), 0, "");
+    metadata.set (juce::WavAudioFormat::riffInfoTitle, "Groove");
+
+    juce::MemoryBlock written;
+    {
+        juce::AudioBuffer<float> tone (2, framesHeld);
+        for (int i = 0; i < framesHeld; ++i)
+            for (int c = 0; c < 2; ++c)
+                tone.setSample (c, i, 0.1f * (float) std::sin (0.05 * i + c));
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (written, false), 48000.0, 2, 16, metadata, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, framesHeld));
+    }
+
+    // An empty JUNK chunk straight after "WAVE", and the RIFF size grown by its 8 bytes.
+    juce::MemoryOutputStream file;
+    file.write (written.getData(), 4);
+    file.writeInt ((int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (written.getData()) + 4) + 8);
+    file.write (static_cast<const char*> (written.getData()) + 8, 4);
+    file.write ("JUNK\0\0\0\0", 8);
+    file.write (static_cast<const char*> (written.getData()) + 12, written.getSize() - 12);
+
+    const auto folder = testFolder();
+    const auto r = render (folder, "in", file.getMemoryBlock());
+    ASSERT_EQ (r.run.exitCode, 0) << r.run.output;
+    ASSERT_EQ (r.audio.getNumSamples(), framesHeld);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (folder.getChildFile ("in-out.wav")), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavDescription], "take 3");
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavOriginator], "Sorvel tests");
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::riffInfoTitle], "Groove");
+}
