@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -191,14 +192,28 @@ INSTANTIATE_TEST_SUITE_P (
 
 namespace
 {
+// Bytes are kept in std::string: the case tables live until the program
+// ends, past the framework's leak check of its own types.
+using Bytes = std::string;
+
+Bytes bytesOf (const void* data, size_t size)
+{
+    return Bytes (static_cast<const char*> (data), size);
+}
+
+Bytes bytesOf (const juce::MemoryOutputStream& out)
+{
+    return bytesOf (out.getData(), out.getDataSize());
+}
+
 struct AiffChunk
 {
     const char* name;
-    juce::MemoryBlock body;
+    Bytes body;
     juce::int64 sizeField = -1; // -1: the body's
 };
 
-juce::MemoryBlock commBody (juce::uint32 frameCount, const char* compression = nullptr)
+Bytes commBody (juce::uint32 frameCount, const char* compression = nullptr)
 {
     juce::MemoryOutputStream out;
     out.writeShortBigEndian (2);
@@ -213,11 +228,11 @@ juce::MemoryBlock commBody (juce::uint32 frameCount, const char* compression = n
         out.writeShort (0); // an empty name
     }
 
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 // A quiet tone, 16-bit stereo, big-endian (or little-endian for 'sowt').
-juce::MemoryBlock soundBody (int frameCount, bool littleEndian = false)
+Bytes soundBody (int frameCount, bool littleEndian = false)
 {
     juce::MemoryOutputStream out;
     out.writeIntBigEndian (0); // offset
@@ -230,27 +245,25 @@ juce::MemoryBlock soundBody (int frameCount, bool littleEndian = false)
             littleEndian ? out.writeShort (value) : out.writeShortBigEndian (value);
         }
 
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 AiffChunk filler (const char* name, int bytes, juce::int64 sizeField = -1)
 {
-    juce::MemoryBlock body ((size_t) bytes);
-    body.fillWith ((juce::uint8) 'x');
-    return { name, body, sizeField };
+    return { name, Bytes ((size_t) bytes, 'x'), sizeField };
 }
 
-juce::MemoryBlock aiffFile (const char* form, const std::vector<AiffChunk>& chunks)
+Bytes aiffFile (const char* form, const std::vector<AiffChunk>& chunks)
 {
     juce::MemoryOutputStream body;
 
     for (const auto& c : chunks)
     {
         body.write (c.name, 4);
-        body.writeIntBigEndian ((int) (juce::uint32) (c.sizeField < 0 ? (juce::int64) c.body.getSize() : c.sizeField));
-        body << c.body;
+        body.writeIntBigEndian ((int) (juce::uint32) (c.sizeField < 0 ? (juce::int64) c.body.size() : c.sizeField));
+        body.write (c.body.data(), c.body.size());
 
-        if ((c.body.getSize() & 1) != 0)
+        if ((c.body.size() & 1) != 0)
             body.writeByte (0);
     }
 
@@ -259,22 +272,21 @@ juce::MemoryBlock aiffFile (const char* form, const std::vector<AiffChunk>& chun
     out.writeIntBigEndian ((int) (4 + body.getDataSize()));
     out.write (form, 4);
     out << body.getMemoryBlock();
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 // The bytes of a string literal, zeros included, then filler.
 template <size_t N>
-juce::MemoryBlock startingWith (const char (&text)[N])
+Bytes startingWith (const char (&text)[N])
 {
-    juce::MemoryBlock block (text, N - 1);
-    while (block.getSize() < 256)
-        block.append ("\x11", 1);
-    return block;
+    auto bytes = bytesOf (text, N - 1);
+    bytes.resize (256, '\x11');
+    return bytes;
 }
 
 // A FLAC file of 12000 frames of the test signal, 16-bit stereo, cut to
 // its first `keep` bytes.
-juce::MemoryBlock flacFile (size_t keep)
+Bytes flacFile (size_t keep)
 {
     const auto audio = testSignal (2);
     juce::MemoryBlock file;
@@ -285,11 +297,10 @@ juce::MemoryBlock flacFile (size_t keep)
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
-    file.setSize (juce::jmin (keep, file.getSize()));
-    return file;
+    return bytesOf (file.getData(), juce::jmin (keep, file.getSize()));
 }
 
-juce::MemoryBlock wavWithFormatTag (int tag)
+Bytes wavWithFormatTag (int tag)
 {
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
@@ -306,13 +317,13 @@ juce::MemoryBlock wavWithFormatTag (int tag)
     out.write ("data", 4);
     out.writeInt (400);
     out.writeRepeatedByte (1, 400);
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 struct InputCase
 {
     const char* name;
-    juce::MemoryBlock file;
+    Bytes file;
     const char* outputName;
     int exitCode;
     int frames;              // the output's length when it renders
@@ -332,7 +343,7 @@ TEST_P (RenderToolInputs, RenderWhatTheyHoldOrAreRefusedNamingWhy)
     const auto folder = testFolder();
     const auto input = folder.getChildFile ("input");
     const auto output = folder.getChildFile (c.outputName);
-    ASSERT_TRUE (input.replaceWithData (c.file.getData(), c.file.getSize()));
+    ASSERT_TRUE (input.replaceWithData (c.file.data(), c.file.size()));
 
     const auto run = render (input, output);
     ASSERT_TRUE (run.finished) << run.describe();
@@ -409,8 +420,8 @@ TEST (RenderToolFlac, ACutShortFileRendersTheFramesItHoldsWithAWarning)
     const auto whole = flacFile (1 << 30);
     const auto input = folder.getChildFile ("cut.flac");
     const auto output = folder.getChildFile ("out.flac");
-    const auto cut = flacFile (whole.getSize() * 6 / 10);
-    ASSERT_TRUE (input.replaceWithData (cut.getData(), cut.getSize()));
+    const auto cut = flacFile (whole.size() * 6 / 10);
+    ASSERT_TRUE (input.replaceWithData (cut.data(), cut.size()));
 
     const auto run = render (input, output);
     ASSERT_EQ (run.exitCode, 0) << run.output;

@@ -9,7 +9,7 @@
 #include "TestPaths.h"
 
 #include <cmath>
-#include <map>
+#include <string>
 #include <vector>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,13 +28,22 @@ juce::File testFolder()
 
 constexpr juce::int64 trueSize = -1;
 
+// Bytes are kept in std::string: the case tables live until the program
+// ends, past the framework's leak check of its own types.
+using Bytes = std::string;
+
+Bytes bytesOf (const juce::MemoryOutputStream& out)
+{
+    return Bytes (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
 // One chunk as it goes into the file: its name, the size its header gives
 // (trueSize: its body's), its body and whether the pad byte after an odd
 // body is written.
 struct Chunk
 {
-    juce::String name;
-    juce::MemoryBlock body;
+    std::string name;
+    Bytes body;
     juce::int64 sizeField = trueSize;
     bool padded = true;
 };
@@ -47,7 +56,7 @@ struct Format
 
 constexpr int framesHeld = 1000;
 
-juce::MemoryBlock formatBody (Format f)
+Bytes formatBody (Format f)
 {
     juce::MemoryOutputStream out;
     const auto frameBytes = f.channels * f.bits / 8;
@@ -57,11 +66,11 @@ juce::MemoryBlock formatBody (Format f)
     out.writeInt (48000 * frameBytes);
     out.writeShort ((short) frameBytes);
     out.writeShort ((short) f.bits);
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 // A quiet tone; 8-bit samples are unsigned.
-juce::MemoryBlock samples (Format f, int frames)
+Bytes samples (Format f, int frames)
 {
     juce::MemoryOutputStream out;
 
@@ -76,7 +85,7 @@ juce::MemoryBlock samples (Format f, int frames)
                 out.writeShort ((short) std::lround (3000.0 * value));
         }
 
-    return out.getMemoryBlock();
+    return bytesOf (out);
 }
 
 Chunk fmt (Format f = {}) { return { "fmt ", formatBody (f) }; }
@@ -85,9 +94,7 @@ Chunk data (Format f = {}, int frames = framesHeld, juce::int64 sizeField = true
 // A chunk of `bytes` filler bytes (a LIST is given a well-formed INFO list).
 Chunk other (const char* name, int bytes, juce::int64 sizeField = trueSize, bool padded = true)
 {
-    juce::MemoryBlock body ((size_t) bytes, true);
-    body.fillWith ((juce::uint8) 'x');
-    return { name, body, sizeField, padded };
+    return { name, Bytes ((size_t) bytes, 'x'), sizeField, padded };
 }
 
 // LIST INFO with one odd-length text: the chunk has an odd size, 15 bytes.
@@ -97,14 +104,12 @@ Chunk oddList()
     body.write ("INFOISFT", 8);
     body.writeInt (3);
     body.write ("abc", 3);
-    return { "LIST", body.getMemoryBlock() };
+    return { "LIST", bytesOf (body) };
 }
 
 Chunk garbage (int bytes)
 {
-    juce::MemoryBlock block ((size_t) bytes);
-    block.fillWith (0xff);
-    return { "", block }; // written as raw bytes, no header
+    return { "", Bytes ((size_t) bytes, '\xff') }; // written as raw bytes, no header
 }
 
 struct Ds64
@@ -133,17 +138,17 @@ juce::MemoryBlock chunkBytes (const Chunk& c)
 {
     juce::MemoryOutputStream out;
 
-    if (c.name.isEmpty())
+    if (c.name.empty())
     {
-        out << c.body;
+        out.write (c.body.data(), c.body.size());
         return out.getMemoryBlock();
     }
 
-    out.write (c.name.toRawUTF8(), 4);
-    out.writeInt ((int) (juce::uint32) (c.sizeField == trueSize ? (juce::int64) c.body.getSize() : c.sizeField));
-    out << c.body;
+    out.write (c.name.data(), 4);
+    out.writeInt ((int) (juce::uint32) (c.sizeField == trueSize ? (juce::int64) c.body.size() : c.sizeField));
+    out.write (c.body.data(), c.body.size());
 
-    if (c.padded && (c.body.getSize() & 1) != 0)
+    if (c.padded && (c.body.size() & 1) != 0)
         out.writeByte (0);
 
     return out.getMemoryBlock();
@@ -158,7 +163,7 @@ juce::MemoryBlock fileOf (const Layout& l)
     {
         chunks << chunkBytes (c);
         if (c.name == "data")
-            dataBytes = (juce::int64) c.body.getSize();
+            dataBytes = (juce::int64) c.body.size();
     }
 
     const bool is64 = juce::String (l.form) != "RIFF";
@@ -202,6 +207,9 @@ Rendered render (const juce::File& folder, const juce::String& name, const juce:
     r.run = sorvel::test::runRenderTool ({ input.getFullPathName(), output.getFullPathName() }, 60.0);
     r.outputExists = output.exists();
 
+    if (! r.outputExists)
+        return r;
+
     if (std::unique_ptr<juce::AudioFormatReader> reader (
             juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (output), true));
         reader != nullptr)
@@ -213,24 +221,13 @@ Rendered render (const juce::File& folder, const juce::String& name, const juce:
     return r;
 }
 
-// The plain file (fmt, data) of a format, rendered once.
-const juce::AudioBuffer<float>& plainRender (Format f)
+// The plain file (fmt, data) of a format, rendered.
+juce::AudioBuffer<float> plainRender (const juce::File& folder, Format f)
 {
-    static std::map<std::pair<int, int>, juce::AudioBuffer<float>> renders;
-    const auto key = std::make_pair (f.channels, f.bits);
-
-    if (renders.count (key) == 0)
-    {
-        Layout plain { "plain", { fmt (f), data (f) }, f };
-        const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("wav-chunks").getChildFile ("plain");
-        folder.deleteRecursively();
-        folder.createDirectory();
-        auto r = render (folder, "plain-" + juce::String (f.channels) + "-" + juce::String (f.bits), fileOf (plain));
-        EXPECT_EQ (r.run.exitCode, 0) << r.run.output;
-        renders[key] = r.audio;
-    }
-
-    return renders[key];
+    Layout plain { "plain", { fmt (f), data (f) }, f };
+    auto r = render (folder, "plain", fileOf (plain));
+    EXPECT_EQ (r.run.exitCode, 0) << r.run.output;
+    return r.audio;
 }
 
 class WavChunkLayouts : public ::testing::TestWithParam<Layout>
@@ -241,7 +238,8 @@ class WavChunkLayouts : public ::testing::TestWithParam<Layout>
 TEST_P (WavChunkLayouts, RenderAsThePlainFileOrAreRefusedWithTheirFault)
 {
     const auto& layout = GetParam();
-    const auto r = render (testFolder(), "in", fileOf (layout));
+    const auto folder = testFolder();
+    const auto r = render (folder, "in", fileOf (layout));
 
     ASSERT_TRUE (r.run.finished) << r.run.describe();
     EXPECT_EQ (r.run.exitCode, layout.exitCode) << r.run.output;
@@ -262,7 +260,7 @@ TEST_P (WavChunkLayouts, RenderAsThePlainFileOrAreRefusedWithTheirFault)
     }
 
     ASSERT_EQ (r.audio.getNumSamples(), layout.frames);
-    const auto& plain = plainRender (layout.format);
+    const auto plain = plainRender (folder, layout.format);
     ASSERT_EQ (r.audio.getNumChannels(), plain.getNumChannels());
 
     for (int c = 0; c < plain.getNumChannels(); ++c)
@@ -319,7 +317,7 @@ std::vector<Layout> layouts()
 
         // Chunks missing, or the RIFF size ending before the data.
         { "NoFormatChunk", { other ("JUNK", 4), data() }, {}, "RIFF", {}, trueSize, 3, 0, "it has no format chunk" },
-        { "FormatChunkTooShort", { Chunk { "fmt ", juce::MemoryBlock (8, true) }, data() }, {}, "RIFF", {}, trueSize, 3, 0,
+        { "FormatChunkTooShort", { Chunk { "fmt ", Bytes (8, '\0') }, data() }, {}, "RIFF", {}, trueSize, 3, 0,
           "its format chunk is too short (8 bytes)" },
         { "NoDataChunk", { fmt(), other ("JUNK", 0), other ("LIST", 4) }, {}, "RIFF", {}, trueSize, 3, 0, "it has no data chunk" },
         { "RiffSizeEndsBeforeTheData", { fmt(), other ("JUNK", 0), data() }, {}, "RIFF", {}, 4 + 24, 3, 0,
