@@ -273,7 +273,9 @@ juce::String usageText()
     return R"(sorvel-render: renders an audio file through a VST3 effect, offline, as a DAW's export does.
 
 usage:
-  sorvel-render [options] INPUT OUTPUT   INPUT: a WAV (also RF64, BW64), AIFF or FLAC file
+  sorvel-render [options] INPUT OUTPUT
+                                       render INPUT (a WAV, RF64, BW64, AIFF or FLAC file)
+                                       into OUTPUT (its name picks WAV, AIFF or FLAC)
   sorvel-render --demo FOLDER          render the demo loop into FOLDER (with --preset:
                                        that preset alone; --bars N: the loop's length)
   sorvel-render --list-params          list the plug-in's parameters and values
