@@ -63,8 +63,26 @@ juce::File temporaryFor (const juce::File& target)
     // A token drawn once per process (several hosts may save into one
     // folder at once) and a count of the calls in it.
     static const auto processToken = juce::String::toHexString (juce::Random().nextInt64());
-    static std::atomic<int> counter { 0 };
+    static std::atomic<juce::uint32> counter { 0 };
     return target.getSiblingFile ("." + target.getFileName() + ".partial-" + processToken + "-" + juce::String (++counter));
+}
+
+juce::Result resolveLinks (const juce::File& target, juce::File& resolved)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int mostLinks = 40;
+    auto file = target;
+
+    for (int followed = 0; file.isSymbolicLink(); ++followed)
+    {
+        if (followed == mostLinks)
+            return juce::Result::fail ("\"" + target.getFileName() + "\" could not be saved: it is a symbolic link that leads round in a loop.");
+
+        file = file.getLinkedTarget();
+    }
+
+    resolved = file;
+    return juce::Result::ok();
 }
 
 juce::Result prepareFolder (const juce::File& folder)
@@ -120,8 +138,12 @@ juce::Result commit (const juce::File& temporary, const juce::File& target)
     return juce::Result::ok();
 }
 
-juce::Result writeFailingAfter (const juce::File& target, const void* data, size_t size, size_t bytesBeforeFailure)
+juce::Result writeFailingAfter (const juce::File& linkOrTarget, const void* data, size_t size, size_t bytesBeforeFailure)
 {
+    juce::File target;
+    if (const auto resolved = resolveLinks (linkOrTarget, target); resolved.failed())
+        return resolved;
+
     if (target.isDirectory())
         return failWriting (target, "a folder of that name is in the way");
 

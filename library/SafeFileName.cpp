@@ -30,9 +30,37 @@ bool isControl (juce::juce_wchar c)
     return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
         || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff;
 }
+
+// The longest start of `text` of at most maximumLength characters and
+// maximumBytes bytes in UTF-8, cut between characters; a joiner left at the
+// end of a cut emoji sequence goes too.
+juce::String cutToFit (const juce::String& text)
+{
+    juce::String out;
+    int bytes = 0, characters = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
+
+        if (characters + 1 > maximumLength || bytes + size > maximumBytes)
+        {
+            while (out.getLastCharacter() == 0x200d)
+                out = out.dropLastCharacters (1);
+            break;
+        }
+
+        out += c;
+        bytes += size;
+        ++characters;
+    }
+
+    return out;
+}
 } // namespace
 
-juce::String mend (const juce::String& typed)
+Mended mendReporting (const juce::String& typed)
 {
     juce::String out;
 
@@ -60,17 +88,21 @@ juce::String mend (const juce::String& typed)
     while (out.startsWithChar ('.'))
         out = out.substring (1).trimStart();
 
-    out = out.substring (0, maximumLength);
-
     // Windows drops trailing dots and spaces, so a name ending in them would
     // name another file there.
-    for (;;)
-    {
-        const auto trimmed = out.trimEnd().trimCharactersAtEnd (".");
-        if (trimmed == out)
-            break;
-        out = trimmed;
-    }
+    const auto trimEnd = [] (juce::String text) {
+        for (;;)
+        {
+            const auto trimmed = text.trimEnd().trimCharactersAtEnd (".");
+            if (trimmed == text)
+                return text;
+            text = trimmed;
+        }
+    };
+
+    const auto whole = trimEnd (out);
+    out = trimEnd (cutToFit (whole));
+    const bool shortened = out != whole;
 
     if (out.isEmpty())
         return {};
@@ -79,10 +111,15 @@ juce::String mend (const juce::String& typed)
     if (isReservedDeviceName (out))
     {
         const auto dot = out.indexOfChar ('.');
-        out = dot < 0 ? out + "_" : out.substring (0, dot) + "_" + out.substring (dot);
+        out = trimEnd (cutToFit (dot < 0 ? out + "_" : out.substring (0, dot) + "_" + out.substring (dot)));
     }
 
-    return out;
+    return { out, shortened };
+}
+
+juce::String mend (const juce::String& typed)
+{
+    return mendReporting (typed).name;
 }
 
 bool isSafe (const juce::String& name)

@@ -41,6 +41,45 @@ TEST (AtomicFile, WritesANewFileAndReplacesAnOldOneLeavingNoTemporary)
     EXPECT_EQ (fileNamesIn (folder), juce::StringArray { "sound.vstpreset" });
 }
 
+// A file kept elsewhere and linked in stays linked: the write replaces the
+// file at the end of the links, atomically in that file's own folder, and
+// every link sees the new data. A chain that loops is refused untouched.
+TEST (AtomicFile, WritesThroughSymbolicLinksToTheFileTheyShare)
+{
+    const auto folder = scratchFolder();
+    const auto shared = folder.getChildFile ("synced/Pump.vstpreset");
+    ASSERT_TRUE (writeText (shared, "shared, old").wasOk());
+
+    const auto library = folder.getChildFile ("library");
+    ASSERT_TRUE (library.createDirectory());
+    const auto direct = library.getChildFile ("Pump.vstpreset");
+    const auto chained = library.getChildFile ("Again.vstpreset");
+    ASSERT_TRUE (shared.createSymbolicLink (direct, false));
+    ASSERT_EQ (::symlink ("Pump.vstpreset", chained.getFullPathName().toRawUTF8()), 0); // relative, to the other link
+
+    for (const auto& [link, text] : { std::pair { direct, "through the link" }, std::pair { chained, "through two links" } })
+    {
+        SCOPED_TRACE (link.getFileName());
+        ASSERT_TRUE (writeText (link, text).wasOk());
+        EXPECT_TRUE (direct.isSymbolicLink());
+        EXPECT_TRUE (chained.isSymbolicLink());
+        EXPECT_EQ (contentOf (shared), text);
+        EXPECT_EQ (contentOf (direct), text);
+        EXPECT_EQ (fileNamesIn (library), (juce::StringArray { "Again.vstpreset", "Pump.vstpreset" }));
+        EXPECT_EQ (fileNamesIn (shared.getParentDirectory()), juce::StringArray { "Pump.vstpreset" });
+    }
+
+    const auto loopA = library.getChildFile ("A.vstpreset"), loopB = library.getChildFile ("B.vstpreset");
+    ASSERT_EQ (::symlink ("B.vstpreset", loopA.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("A.vstpreset", loopB.getFullPathName().toRawUTF8()), 0);
+    const auto refused = writeText (loopA, "never");
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains ("loop")) << refused.getErrorMessage();
+    EXPECT_TRUE (loopA.isSymbolicLink());
+    EXPECT_TRUE (loopB.isSymbolicLink());
+    EXPECT_EQ (fileNamesIn (library).size(), 4);
+}
+
 TEST (AtomicFile, CreatesMissingFolders)
 {
     const auto file = scratchFolder().getChildFile ("a/b/c/shape.sorvelshape");
