@@ -1,7 +1,14 @@
 #include "PresetLibrary.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdlib>
+#include <deque>
+#include <set>
+
+#if ! JUCE_WINDOWS
+ #include <climits>
+ #include <stdlib.h>
+#endif
 
 #include "AtomicFile.h"
 #include "FactoryPresets.h"
@@ -9,24 +16,25 @@
 
 namespace
 {
-// Sub-folders below the user folder that are read as categories; deeper
-// ones (and links that loop back) are not followed.
-constexpr int deepestCategory = 3;
-
 bool isSafeCategory (const juce::String& category)
 {
-    if (category.isEmpty())
-        return true;
+    return PresetIdentity::isSafeCategory (category);
+}
 
-    auto parts = juce::StringArray::fromTokens (category, "/", "");
-    if (parts.size() > deepestCategory)
-        return false;
-
-    for (const auto& part : parts)
-        if (! SafeFileName::isSafe (part))
-            return false;
-
-    return true;
+// The folder as the system finds it, all links followed; "" when it cannot
+// be read.
+juce::String canonicalPath (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    return folder.getFullPathName();
+   #else
+    char* real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (real == nullptr)
+        return {};
+    const auto path = juce::String::fromUTF8 (real);
+    std::free (real);
+    return path;
+   #endif
 }
 
 // A key whose plain byte order is the order people expect: letters without
@@ -87,10 +95,38 @@ void PresetLibrary::scan()
 
     const auto factoryCount = found.size();
 
-    // Reads one folder's presets; its sub-folders are categories.
-    std::function<void (const juce::File&, const juce::String&, int)> readFolder;
-    readFolder = [&] (const juce::File& folder, const juce::String& category, int depth) {
-        for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    // The folders are read level by level, plain folders before links and
+    // each by name, and a folder is read once, however many links lead to
+    // it: a link that loops, or leads to the folder or one of its parents,
+    // adds nothing, and one that leads to a folder of the library lists it
+    // where the folder itself lies.
+    struct Folder
+    {
+        juce::File file;
+        juce::String category;
+        int depth = 0;
+    };
+
+    std::deque<Folder> toRead;
+    std::set<juce::String> visited;
+
+    const auto enqueue = [&] (const juce::File& folder, const juce::String& category, int depth) {
+        const auto real = canonicalPath (folder);
+        if (real.isNotEmpty() && visited.insert (real).second)
+            toRead.push_back ({ folder, category, depth });
+    };
+
+    if (where.userPresets.isDirectory())
+        enqueue (where.userPresets, {}, 0);
+
+    while (! toRead.empty())
+    {
+        const auto folder = toRead.front();
+        toRead.pop_front();
+
+        std::vector<juce::File> plainFolders, linkedFolders;
+
+        for (const auto& item : juce::RangedDirectoryIterator (folder.file, false, "*", juce::File::findFilesAndDirectories))
         {
             const auto file = item.getFile();
             const auto fileName = file.getFileName();
@@ -102,8 +138,8 @@ void PresetLibrary::scan()
 
             if (item.isDirectory())
             {
-                if (depth < deepestCategory && ! file.isSymbolicLink())
-                    readFolder (file, category.isEmpty() ? fileName : category + "/" + fileName, depth + 1);
+                if (folder.depth < PresetIdentity::deepestCategory)
+                    (file.isSymbolicLink() ? linkedFolders : plainFolders).push_back (file);
                 continue;
             }
 
@@ -132,12 +168,17 @@ void PresetLibrary::scan()
                 continue;
             }
 
-            found.push_back ({ file.getFileNameWithoutExtension(), category, false, file, -1 });
+            found.push_back ({ file.getFileNameWithoutExtension(), folder.category, false, file, -1 });
         }
-    };
 
-    if (where.userPresets.isDirectory())
-        readFolder (where.userPresets, {}, 0);
+        for (auto* group : { &plainFolders, &linkedFolders })
+        {
+            std::sort (group->begin(), group->end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+            for (const auto& sub : *group)
+                enqueue (sub, folder.category.isEmpty() ? sub.getFileName() : folder.category + "/" + sub.getFileName(), folder.depth + 1);
+        }
+    }
 
     // By category, then by name, each as people count; the exact text last,
     // so that the order never depends on the order the folder was read in.
@@ -214,6 +255,20 @@ juce::Result PresetLibrary::save (const juce::String& name, const juce::String& 
     return AtomicFile::write (userFileFor (name, category), PresetFile::write (state, { name, category }));
 }
 
+juce::Result PresetLibrary::saveOver (const PresetEntry& entry, const juce::MemoryBlock& state)
+{
+    if (entry.factory)
+        return refusal ("Factory presets cannot be saved over; save the sound as a user preset.");
+
+    if (! entry.file.existsAsFile())
+        return refusal ("The preset " + quoted (entry.describe()) + " is no longer there.");
+
+    if (const auto why = PresetFile::checkState (state); why.isNotEmpty())
+        return refusal ("The sound was not saved: " + why + ".");
+
+    return AtomicFile::write (entry.file, PresetFile::write (state, { entry.name, entry.category }));
+}
+
 bool PresetLibrary::exists (const juce::String& name, const juce::String& category) const
 {
     return userFileFor (name, category).existsAsFile();
@@ -235,8 +290,13 @@ juce::Result PresetLibrary::rename (const PresetEntry& entry, const juce::String
     // A name differing only in case is the same file where names ignore case.
     const bool sameFile = target.exists() && target.getFileIdentifier() == entry.file.getFileIdentifier();
 
-    if (target.exists() && ! sameFile)
-        return refusal ("A preset named " + quoted (newName) + " already exists.");
+    if ((target.exists() || target.isSymbolicLink()) && ! sameFile)
+        return refusal ("A preset named " + quoted (PresetIdentity::describe (newName, entry.category)) + " already exists.");
+
+    // A link is renamed itself: the file it shares stays where it is, as it is.
+    if (entry.file.isSymbolicLink())
+        return entry.file.moveFileTo (target) ? juce::Result::ok()
+                                              : refusal ("The link " + quoted (entry.file.getFileName()) + " could not be renamed.");
 
     const auto loaded = PresetFile::read (entry.file);
     if (! loaded.ok)
@@ -260,10 +320,11 @@ juce::Result PresetLibrary::remove (const PresetEntry& entry)
         return refusal ("Factory presets cannot be deleted.");
 
     if (! entry.file.existsAsFile())
-        return refusal ("The preset " + quoted (entry.name) + " is no longer there.");
+        return refusal ("The preset " + quoted (entry.describe()) + " is no longer there.");
 
+    // A link goes, not the file it shares.
     if (! entry.file.deleteFile())
-        return refusal ("The preset " + quoted (entry.name) + " could not be deleted from "
+        return refusal ("The preset " + quoted (entry.describe()) + " could not be deleted from "
                         + entry.file.getParentDirectory().getFullPathName() + ".");
 
     return juce::Result::ok();
@@ -308,9 +369,52 @@ juce::String PresetLibrary::keyOf (int index) const
 
     for (int i = 0; i < index; ++i)
         if (list[(size_t) i].name == entry.name)
-            return "User/" + (entry.category.isEmpty() ? juce::String() : entry.category + "/") + entry.name;
+            return PresetIdentity::userKey (entry.name, entry.category);
 
     return entry.name;
+}
+
+int PresetLibrary::indexOf (const PresetIdentity& identity, const juce::String& name) const
+{
+    const auto count = (int) list.size();
+
+    switch (identity.kind)
+    {
+        case PresetIdentity::Kind::user:
+            for (int i = 0; i < count; ++i)
+                if (! list[(size_t) i].factory && list[(size_t) i].identity() == identity)
+                    return i;
+            return -1;
+
+        case PresetIdentity::Kind::factory:
+            for (int i = 0; i < count; ++i)
+                if (list[(size_t) i].factory && list[(size_t) i].name == name)
+                    return i;
+            return -1;
+
+        case PresetIdentity::Kind::byName:
+            break;
+    }
+
+    // A name alone: the factory preset of that name, else the one user
+    // preset of that name; when several share it, none of them.
+    int found = -1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (list[(size_t) i].name != name)
+            continue;
+
+        if (list[(size_t) i].factory)
+            return i;
+
+        if (found >= 0)
+            return -1;
+
+        found = i;
+    }
+
+    return found;
 }
 
 int PresetLibrary::indexOf (const juce::String& name) const

@@ -7,11 +7,13 @@
 
 #include "LibraryFolders.h"
 #include "PresetFile.h"
+#include "PresetIdentity.h"
 
 // One preset of the library: a factory preset (factoryIndex into
 // FactoryPresets, no file) or a user preset file (factoryIndex -1). A user
 // preset's name is its file name without the extension, its category the
-// sub-folder it lies in ("" for the folder itself).
+// sub-folder it lies in ("" for the folder itself; sub-folders are joined
+// by '/').
 struct PresetEntry
 {
     juce::String name;
@@ -19,6 +21,15 @@ struct PresetEntry
     bool factory = false;
     juce::File file;
     int factoryIndex = -1;
+
+    // Where it lives: the factory, or its file's path inside the user folder.
+    PresetIdentity identity() const
+    {
+        return factory ? PresetIdentity::factory() : PresetIdentity::user (name, category);
+    }
+
+    // "Lead › Pump" for a user preset, the name of a factory one.
+    juce::String describe() const { return factory ? name : PresetIdentity::describe (name, category); }
 };
 
 // The factory presets and the user presets in one list. A scan reads the
@@ -31,7 +42,9 @@ class PresetLibrary
 public:
     explicit PresetLibrary (LibraryFolders folders);
 
-    // Reads the user folder and its sub-folders. Files that are not readable
+    // Reads the user folder and its sub-folders (also those that are
+    // symbolic links to folders elsewhere; each folder is read once, so
+    // links that loop or lead back to a parent add nothing). Files that are not readable
     // presets are left as they are, skipped and listed in refusedFiles().
     // Each file is read and checked whole the first time a scan meets it;
     // later scans of the same object read again only files that changed
@@ -57,6 +70,12 @@ public:
     // must be safe (SafeFileName); the state must pass PresetFile::checkState.
     juce::Result save (const juce::String& name, const juce::String& category, const juce::MemoryBlock& state);
 
+    // Writes the sound over a listed user preset's own file, whatever its
+    // name (a file made by hand or by an older version may have one that
+    // save() would refuse today). Refuses when the file has gone since the
+    // scan: a save never brings back a file without asking.
+    juce::Result saveOver (const PresetEntry& entry, const juce::MemoryBlock& state);
+
     // True when a user preset file of this name and category exists.
     bool exists (const juce::String& name, const juce::String& category) const;
 
@@ -73,12 +92,18 @@ public:
     // Writes the preset (factory or user) to a file of the caller's choice.
     juce::Result exportTo (const PresetEntry& entry, const juce::File& target) const;
 
+    // The index in entries() of the preset a sound of this name came from
+    // (see PresetIdentity for how a name alone is taken), -1 if it is not
+    // listed.
+    int indexOf (const PresetIdentity& identity, const juce::String& name) const;
+
     // The index in entries() of the first preset with this name (or with
     // this key, see keyOf), -1 if none.
     int indexOf (const juce::String& name) const;
 
     // The name that picks this entry out by indexOf: its name, or
-    // "category/name" for a user preset whose name an earlier entry has.
+    // "User/category/name" (PresetIdentity::userKey) for a user preset whose
+    // name an earlier entry has.
     juce::String keyOf (int index) const;
 
     // The file a user preset of this name and category is kept in.

@@ -67,7 +67,7 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
 
-    presetSound = getSound();
+    preset.sound = getSound();
 
     const juce::ScopedLock lock (audioTraceLock);
     updateAudioTraceRecording();
@@ -338,13 +338,18 @@ void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::
         // A sound that came from Init names no preset: a state without a
         // name reads back as exactly that (see setStateInformation), and a
         // new instance saves what it always saved.
-        const auto fromInit = savedAsPreset == nullptr && presetName == initPresetName && ! presetMarkedChanged
-                              && presetSound == newInstance;
+        const auto fromInit = savedAsPreset == nullptr && preset.name == initPresetName && ! preset.identity.isUser()
+                              && ! preset.markedChanged && preset.sound == newInstance;
 
         if (! fromInit)
         {
-            state.setProperty (presetNamePropertyName, savedAsPreset != nullptr ? *savedAsPreset : presetName, nullptr);
+            state.setProperty (presetNamePropertyName, savedAsPreset != nullptr ? *savedAsPreset : preset.name, nullptr);
             state.setProperty (presetChangedPropertyName, changed, nullptr);
+
+            // Where the user preset lies, so that a reopened project still
+            // knows which file it came from. A preset file names no place.
+            if (savedAsPreset == nullptr && preset.identity.isUser())
+                state.setProperty (presetFilePropertyName, preset.identity.path, nullptr);
         }
 
         if (! windowSize.isEmpty())
@@ -416,17 +421,23 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // The preset the state was made from. A state from before presets had
     // names is compared with a new instance's sound, so it shows "Init",
-    // marked changed unless it is that sound.
+    // marked changed unless it is that sound. A state from before user
+    // presets kept their place knows the name alone (see PresetIdentity).
     const auto named = tree.hasProperty (presetNamePropertyName);
     const auto restoredName = tree.getProperty (presetNamePropertyName).toString();
-    auto reference = named ? getSound() : newInstanceSound();
+    PresetOrigin restored;
+    restored.name = named && restoredName.isNotEmpty() ? restoredName : juce::String (initPresetName);
+    restored.sound = named ? getSound() : newInstanceSound();
+    restored.markedChanged = named && (bool) tree.getProperty (presetChangedPropertyName, false);
+
+    if (named && tree.hasProperty (presetFilePropertyName))
+        restored.identity = PresetIdentity::fromUserPath (tree.getProperty (presetFilePropertyName).toString());
+
     const auto width = (int) tree.getProperty (windowWidthPropertyName, 0);
     const auto height = (int) tree.getProperty (windowHeightPropertyName, 0);
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = named && restoredName.isNotEmpty() ? restoredName : juce::String (initPresetName);
-        presetSound = std::move (reference);
-        presetMarkedChanged = named && (bool) tree.getProperty (presetChangedPropertyName, false);
+        preset = std::move (restored);
 
         if (width > 0 && height > 0)
             windowSize = { width, height };
@@ -552,7 +563,8 @@ std::optional<Sound> SorvelAudioProcessor::readSound (const void* data, size_t s
     return soundFromTree (tree, error);
 }
 
-juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, const juce::String& name)
+juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, const juce::String& name,
+                                             const PresetIdentity& identity)
 {
     juce::String error;
     const auto sound = readSound (data, size, error);
@@ -586,41 +598,60 @@ juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, con
         before[(size_t) lane] = getShape (lane);
 
     shapeHistory.performEveryLane (before, sound->shapes, "Load preset " + name);
-    setPresetSaved (name);
+    setPresetSaved (name, identity);
     return juce::Result::ok();
 }
 
 juce::String SorvelAudioProcessor::getPresetName() const
 {
     const juce::ScopedLock lock (presetLock);
-    return presetName;
+    return preset.name;
+}
+
+PresetIdentity SorvelAudioProcessor::getPresetIdentity() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return preset.identity;
+}
+
+PresetOrigin SorvelAudioProcessor::getPresetOrigin() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return preset;
+}
+
+void SorvelAudioProcessor::setPresetOrigin (PresetOrigin origin)
+{
+    {
+        const juce::ScopedLock lock (presetLock);
+        preset = std::move (origin);
+    }
+
+    presetVersion.fetch_add (1);
 }
 
 bool SorvelAudioProcessor::isSoundChanged() const
 {
     const auto now = getSound();
     const juce::ScopedLock lock (presetLock);
-    return presetMarkedChanged || now != presetSound;
+    return preset.isChanged (now);
 }
 
-void SorvelAudioProcessor::setPresetSaved (const juce::String& name)
+void SorvelAudioProcessor::setPresetSaved (const juce::String& name, const PresetIdentity& identity)
 {
-    auto now = getSound();
-    {
-        const juce::ScopedLock lock (presetLock);
-        presetName = name.isNotEmpty() ? name : juce::String (initPresetName);
-        presetSound = std::move (now);
-        presetMarkedChanged = false;
-    }
-
-    presetVersion.fetch_add (1);
+    PresetOrigin saved;
+    saved.name = name.isNotEmpty() ? name : juce::String (initPresetName);
+    saved.identity = identity;
+    saved.sound = getSound();
+    setPresetOrigin (std::move (saved));
 }
 
-void SorvelAudioProcessor::setPresetName (const juce::String& name)
+void SorvelAudioProcessor::setPresetName (const juce::String& name, const PresetIdentity& identity)
 {
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = name.isNotEmpty() ? name : juce::String (initPresetName);
+        preset.name = name.isNotEmpty() ? name : juce::String (initPresetName);
+        preset.identity = identity;
     }
 
     presetVersion.fetch_add (1);

@@ -13,6 +13,7 @@
 #include "LibraryFolders.h"
 #include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
+#include "PresetOrigin.h"
 #include "ShapeHistory.h"
 #include "Sound.h"
 #include "TransportInfo.h"
@@ -95,8 +96,9 @@ public:
     // --- Sounds and presets -------------------------------------------------
     //
     // Loads a whole sound from a saved state block (what getStateInformation
-    // writes, as a preset file carries it) under the given preset name.
-    // Message thread. The block passes the same checks as a restore and every
+    // writes, as a preset file carries it) as the preset of this name and
+    // place. Message thread. The block passes the same checks as a restore
+    // and every
     // shape in it must read; otherwise nothing changes and the result says
     // why. Each parameter that changes is moved as a user would move it
     // (gesture begin, value, gesture end), so the host records it; those
@@ -106,7 +108,8 @@ public:
     // (audio view, window size), Retrigger (a trigger, not a setting) and
     // the host's Bypass are left as they are. The audio thread only ever
     // sees new parameter values and tables, as with edits by hand.
-    juce::Result loadSound (const void* stateData, size_t stateSize, const juce::String& presetName);
+    juce::Result loadSound (const void* stateData, size_t stateSize, const juce::String& presetName,
+                            const PresetIdentity& identity = {});
 
     // Reads a state block as a sound without applying it (nothing if it is
     // refused, with `error` set to a sentence for the user). Any thread but
@@ -121,8 +124,19 @@ public:
     bool isPartOfSound (const juce::AudioProcessorParameter& parameter) const;
 
     // The name of the preset last loaded or saved ("Init" for a new
-    // instance, or for a state saved before presets had names).
+    // instance, or for a state saved before presets had names), and where
+    // that preset lives. A user preset's place is kept with the instance in
+    // its saved state (presetFilePropertyName); a state without it (from
+    // before places were kept, or a preset file a host loaded) knows the
+    // name alone (PresetIdentity::Kind::byName).
     juce::String getPresetName() const;
+    PresetIdentity getPresetIdentity() const;
+
+    // Name, place, the sound they compare with and the mark, as one value
+    // (what an undo step keeps); setting it bumps presetVersion. Any thread
+    // but the audio thread.
+    PresetOrigin getPresetOrigin() const;
+    void setPresetOrigin (PresetOrigin origin);
 
     // Whether the sound differs from the preset it was loaded or saved as.
     // Message thread.
@@ -130,11 +144,11 @@ public:
 
     // The current sound has just been saved as this preset: it becomes the
     // sound the "changed" mark compares with.
-    void setPresetSaved (const juce::String& presetName);
+    void setPresetSaved (const juce::String& presetName, const PresetIdentity& identity = {});
 
-    // A new name for the preset the sound was loaded as (it was renamed);
-    // the "changed" mark stays as it is.
-    void setPresetName (const juce::String& presetName);
+    // A new name and place for the preset the sound was loaded as (its file
+    // was renamed); the "changed" mark stays as it is.
+    void setPresetName (const juce::String& presetName, const PresetIdentity& identity);
 
     // Where this instance's window finds the sound library (the user's own
     // folders unless a test or tool points it elsewhere). Message thread.
@@ -149,9 +163,13 @@ public:
     // changes (load, save, restore); the window polls it.
     std::atomic<int> presetVersion { 0 };
 
-    static constexpr const char* initPresetName = "Init";
+    static constexpr const char* initPresetName = PresetOrigin::initName;
     static constexpr const char* presetNamePropertyName = "presetName";
     static constexpr const char* presetChangedPropertyName = "presetChanged";
+    // A user preset's file, as its path inside the user preset folder
+    // ("Lead/Pump.vstpreset"); written only for a user preset, and never
+    // into a preset file (a file's place is where it lies).
+    static constexpr const char* presetFilePropertyName = "presetFile";
 
     // --- The window's size, kept with the instance --------------------------
     //
@@ -206,12 +224,9 @@ private:
     std::atomic<int> editorGrid { EditorGrid::defaultColumns * 256 + EditorGrid::defaultRows }; // columns * 256 + rows
     int audioTraceWatchers = 0; // guarded by audioTraceLock
 
-    // The preset's name and the sound it was loaded or saved as; `changed`
-    // keeps the mark of a restored state that had it. Not the audio thread.
+    // What the sound was loaded or saved as. Not the audio thread.
     juce::CriticalSection presetLock;
-    juce::String presetName { initPresetName };
-    Sound presetSound;
-    bool presetMarkedChanged = false;
+    PresetOrigin preset;
 
     juce::Rectangle<int> windowSize; // guarded by presetLock
     LibraryFolders libraryFolders = LibraryFolders::forThisUser();

@@ -60,7 +60,7 @@ void PresetBrowser::scan()
 
 int PresetBrowser::currentIndex() const
 {
-    return library->indexOf (processor.getPresetName());
+    return library->indexOf (processor.getPresetIdentity(), processor.getPresetName());
 }
 
 bool PresetBrowser::step (int direction)
@@ -83,15 +83,15 @@ bool PresetBrowser::load (const PresetEntry& entry)
 
     if (! read.ok)
     {
-        tell ("Could not load " + quoted (entry.name) + ": " + read.error);
+        tell ("Could not load " + quoted (entry.describe()) + ": " + read.error);
         return false;
     }
 
-    const auto result = processor.loadSound (read.state.getData(), read.state.getSize(), entry.name);
+    const auto result = processor.loadSound (read.state.getData(), read.state.getSize(), entry.name, entry.identity());
 
     if (result.failed())
     {
-        tell ("Could not load " + quoted (entry.name) + ": " + result.getErrorMessage());
+        tell ("Could not load " + quoted (entry.describe()) + ": " + result.getErrorMessage());
         return false;
     }
 
@@ -219,18 +219,42 @@ void PresetBrowser::save()
 {
     scan();
 
-    // A user preset is saved over itself; anything else needs a name first.
+    // A user preset is saved over its own file; anything else needs a name
+    // first, and so does a user preset whose file has gone since.
     if (const auto* entry = currentUserEntry())
-        writePreset (entry->name, entry->category);
-    else
-        saveAs();
+    {
+        const auto saved = *entry;
+        const auto result = library->saveOver (saved, processor.getStateForPreset (saved.name));
+
+        if (result.failed())
+        {
+            tell ("Could not save " + quoted (saved.describe()) + ": " + result.getErrorMessage());
+            return;
+        }
+
+        processor.setPresetSaved (saved.name, saved.identity());
+        scan();
+        tell ("Saved " + quoted (saved.describe()) + ".");
+        return;
+    }
+
+    saveAs();
 }
 
 void PresetBrowser::saveAs()
 {
     scan();
-    const auto* entry = currentUserEntry();
-    ask ("Save preset", "Save the sound as a user preset.",
+    const auto identity = processor.getPresetIdentity();
+    const auto gone = identity.isUser() && ! library->folders().userPresets.getChildFile (identity.path).existsAsFile();
+    const auto message = gone ? "The preset " + quoted (PresetIdentity::describe (identity.name(), identity.category()))
+                                    + " is no longer there. Save the sound as a user preset."
+                              : juce::String ("Save the sound as a user preset.");
+    askForName (message, processor.getPresetName(), identity.category());
+}
+
+void PresetBrowser::askForName (const juce::String& message, const juce::String& name, const juce::String& category)
+{
+    ask ("Save preset", message,
          { { "name", "Name:" }, { "category", "Category (optional):" } }, "Save",
          [this] (juce::AlertWindow& answered) {
              saveNamed (answered.getTextEditorContents ("name"), answered.getTextEditorContents ("category"));
@@ -238,15 +262,16 @@ void PresetBrowser::saveAs()
 
     if (dialog != nullptr)
     {
-        dialog->getTextEditor ("name")->setText (processor.getPresetName(), false);
-        dialog->getTextEditor ("category")->setText (entry != nullptr ? entry->category : juce::String(), false);
+        dialog->getTextEditor ("name")->setText (name, false);
+        dialog->getTextEditor ("category")->setText (category, false);
         dialog->getTextEditor ("name")->selectAll();
     }
 }
 
 void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String& typedCategory)
 {
-    const auto name = SafeFileName::mend (typedName);
+    const auto mended = SafeFileName::mendReporting (typedName);
+    const auto name = mended.name;
 
     if (name.isEmpty())
     {
@@ -254,12 +279,24 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
         return;
     }
 
+    bool shortened = mended.shortened;
     juce::StringArray parts;
     for (const auto& part : juce::StringArray::fromTokens (typedCategory, "/\\", ""))
-        if (const auto mended = SafeFileName::mend (part); mended.isNotEmpty())
-            parts.add (mended);
+        if (const auto folder = SafeFileName::mendReporting (part); folder.name.isNotEmpty() && parts.size() < PresetIdentity::deepestCategory)
+        {
+            parts.add (folder.name);
+            shortened = shortened || folder.shortened;
+        }
 
     const auto category = parts.joinIntoString ("/");
+
+    // Asked again with the shortened name in the field, so that what is
+    // saved is what the user saw.
+    if (shortened)
+    {
+        askForName ("The name is too long for a file and was shortened to fit. Save it as shown?", name, category);
+        return;
+    }
 
     if (! library->exists (name, category))
     {
@@ -267,69 +304,93 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
         return;
     }
 
-    confirm ("Replace preset?", "A preset named " + quoted (name) + " already exists. Replace it?", "Replace",
-             [this, name, category] { writePreset (name, category); });
+    confirm ("Replace preset?", "A preset named " + quoted (PresetIdentity::describe (name, category)) + " already exists. Replace it?",
+             "Replace", [this, name, category] { writePreset (name, category); });
 }
 
 void PresetBrowser::writePreset (const juce::String& name, const juce::String& category)
 {
     const auto result = library->save (name, category, processor.getStateForPreset (name));
+    const auto described = quoted (PresetIdentity::describe (name, category));
 
     if (result.failed())
     {
-        tell ("Could not save " + quoted (name) + ": " + result.getErrorMessage());
+        tell ("Could not save " + described + ": " + result.getErrorMessage());
         return;
     }
 
-    processor.setPresetSaved (name);
+    processor.setPresetSaved (name, PresetIdentity::user (name, category));
     scan();
-    tell ("Saved " + quoted (name) + ".");
+    tell ("Saved " + described + ".");
 }
 
 void PresetBrowser::renameCurrent()
 {
     scan();
+    const auto* entry = currentUserEntry();
 
-    if (currentUserEntry() == nullptr)
+    if (entry == nullptr)
     {
         tell ("Only user presets can be renamed.");
         return;
     }
 
-    ask ("Rename preset", "A new name for " + quoted (processor.getPresetName()) + ".", { { "name", "Name:" } }, "Rename",
-         [this] (juce::AlertWindow& answered) {
-             scan();
-             const auto* entry = currentUserEntry();
-             const auto name = SafeFileName::mend (answered.getTextEditorContents ("name"));
+    askForNewName (*entry, "A new name for " + quoted (entry->describe()) + ".", entry->name);
+}
 
-             if (entry == nullptr)
-                 return;
+void PresetBrowser::askForNewName (const PresetEntry& renamed, const juce::String& message, const juce::String& offered)
+{
+    // The file asked about is the one renamed, whatever is loaded meanwhile.
+    const auto identity = renamed.identity();
 
-             if (name.isEmpty())
-             {
-                 tell ("That name cannot be used for a preset.");
-                 return;
-             }
+    ask ("Rename preset", message, { { "name", "Name:" } }, "Rename", [this, identity] (juce::AlertWindow& answered) {
+        scan();
+        const auto index = library->indexOf (identity, {});
 
-             if (name != entry->name && library->exists (name, entry->category))
-             {
-                 tell ("A preset named " + quoted (name) + " already exists.");
-                 return;
-             }
+        if (index < 0)
+        {
+            tell ("The preset " + quoted (PresetIdentity::describe (identity.name(), identity.category())) + " is no longer there.");
+            return;
+        }
 
-             if (const auto result = library->rename (*entry, name); result.failed())
-             {
-                 tell ("Could not rename: " + result.getErrorMessage());
-                 return;
-             }
+        const auto entry = library->entries()[(size_t) index];
+        const auto mended = SafeFileName::mendReporting (answered.getTextEditorContents ("name"));
+        const auto name = mended.name;
 
-             processor.setPresetName (name);
-             scan();
-         });
+        if (name.isEmpty())
+        {
+            tell ("That name cannot be used for a preset.");
+            return;
+        }
+
+        if (mended.shortened)
+        {
+            askForNewName (entry, "The name is too long for a file and was shortened to fit. Rename " + quoted (entry.describe()) + " as shown?", name);
+            return;
+        }
+
+        if (name != entry.name && library->exists (name, entry.category))
+        {
+            tell ("A preset named " + quoted (PresetIdentity::describe (name, entry.category)) + " already exists.");
+            return;
+        }
+
+        if (const auto result = library->rename (entry, name); result.failed())
+        {
+            tell ("Could not rename " + quoted (entry.describe()) + ": " + result.getErrorMessage());
+            return;
+        }
+
+        // The sound loaded from the file goes with it, under its new name.
+        if (processor.getPresetIdentity() == identity)
+            processor.setPresetName (name, PresetIdentity::user (name, entry.category));
+
+        scan();
+    });
 
     if (dialog != nullptr)
     {
-        dialog->getTextEditor ("name")->setText (processor.getPresetName(), false);
+        dialog->getTextEditor ("name")->setText (offered, false);
         dialog->getTextEditor ("name")->selectAll();
     }
 }
@@ -346,12 +407,18 @@ void PresetBrowser::deleteCurrent()
     }
 
     const auto doomed = *entry;
-    confirm ("Delete preset?", "Delete the preset " + quoted (doomed.name) + "? This cannot be undone.", "Delete",
+    confirm ("Delete preset?", "Delete " + quoted (doomed.describe()) + "? This cannot be undone.", "Delete",
              [this, doomed] {
-                 if (const auto result = library->remove (doomed); result.failed())
-                     tell ("Could not delete " + quoted (doomed.name) + ": " + result.getErrorMessage());
+                 // Only the file asked about, and only while it is the one listed there.
+                 scan();
+                 const auto index = library->indexOf (doomed.identity(), {});
+
+                 if (index < 0)
+                     tell ("The preset " + quoted (doomed.describe()) + " is no longer there.");
+                 else if (const auto result = library->remove (library->entries()[(size_t) index]); result.failed())
+                     tell ("Could not delete " + quoted (doomed.describe()) + ": " + result.getErrorMessage());
                  else
-                     tell ("Deleted " + quoted (doomed.name) + ".");
+                     tell ("Deleted " + quoted (doomed.describe()) + ".");
 
                  scan();
              });
@@ -376,8 +443,7 @@ void PresetBrowser::importFile()
 void PresetBrowser::exportCurrent()
 {
     const auto name = processor.getPresetName();
-    const auto* entry = currentUserEntry();
-    const PresetInfo info { name, entry != nullptr ? entry->category : juce::String() };
+    const PresetInfo info { name, processor.getPresetIdentity().category() };
     const auto bytes = PresetFile::write (processor.getStateForPreset (name), info);
     const auto fileName = SafeFileName::mend (name).isNotEmpty() ? SafeFileName::mend (name) : juce::String ("Preset");
     const std::weak_ptr<bool> stillAlive = alive;
@@ -416,7 +482,7 @@ void PresetBrowser::loadInit()
     const auto state = FactoryPresets::state (index);
     const auto name = FactoryPresets::info (index).name;
 
-    if (const auto result = processor.loadSound (state.getData(), state.getSize(), name); result.failed())
+    if (const auto result = processor.loadSound (state.getData(), state.getSize(), name, PresetIdentity::factory()); result.failed())
         tell ("Could not load " + quoted (name) + ": " + result.getErrorMessage());
 }
 

@@ -15,9 +15,13 @@ class SorvelAudioProcessor;
 // menu: the presets by category, Save, Save as..., Rename..., Delete...
 // (user presets only, asking first), Import..., Export..., Show folder and
 // Init. The library is scanned afresh whenever the menu opens or an arrow
-// steps, so presets saved by other instances or hosts show up then. Names
-// the user types are mended to safe file names; saving onto an existing
-// preset asks first. Questions are asked in small dialogs inside the window;
+// steps, so presets saved by other instances or hosts show up then. The
+// current preset is the one the processor's sound came from, told by its
+// place (PresetIdentity), never by its name: Save, Rename... and Delete...
+// act on that file alone and name it with its category ("Lead › Pump").
+// Names the user types are mended to safe file names (one shortened to fit
+// is shown again before it is used); saving onto an existing preset asks
+// first, and a plain Save never brings back a file that has gone. Questions are asked in small dialogs inside the window;
 // refusals and results are told through the window's fading notice.
 // Message thread only.
 class PresetBrowser
@@ -100,7 +104,13 @@ private:
     void confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
                   std::function<void()> onOk);
 
-    // Saves under a name the user typed (mended), asking before replacing.
+    // The Save as... dialog, with a name and category offered.
+    void askForName (const juce::String& message, const juce::String& name, const juce::String& category);
+    // The Rename... dialog for this user preset, with a name offered.
+    void askForNewName (const PresetEntry& renamed, const juce::String& message, const juce::String& offered);
+
+    // Saves under a name the user typed (mended), asking before replacing;
+    // a name shortened to fit a file is offered again to be confirmed.
     void saveNamed (const juce::String& typedName, const juce::String& typedCategory);
     void writePreset (const juce::String& name, const juce::String& category);
     void writeShape (const UserShape& shape);

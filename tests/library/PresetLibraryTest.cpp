@@ -281,4 +281,154 @@ TEST (PresetLibrary, UserPresetsNamedLikeOthersAreFoundByTheirKey)
     ASSERT_GE (mine, 0);
     EXPECT_EQ (library.load (library.entries()[(size_t) mine]).state, soundWithMix (6));
 }
+
+// A preset is found by where it lives. Presets sharing a name in several
+// categories, and user presets named like factory ones, are each their own;
+// a name alone (a state from before places were kept) picks the factory's
+// preset of that name, else the one user preset of that name, else none.
+TEST (PresetLibrary, APresetIsFoundByItsPlaceAndANameAloneOnlyWhenItIsUnambiguous)
+{
+    const auto folders = LibraryFolders::under (scratchFolder());
+    PresetLibrary library (folders);
+    const std::pair<const char*, const char*> files[] = {
+        { "Bass", "Pump" }, { "Lead", "Pump" }, { "", "Pump" }, { "Lead/Sub", "Pump" },
+        { "", "Init" },     { "Mine", "Init" }, { "Pads", "Only" },
+    };
+    float mix = 1.0f;
+    for (const auto& [category, name] : files)
+        ASSERT_TRUE (library.save (name, category, soundWithMix (mix++)).wasOk());
+    library.scan();
+
+    mix = 1.0f;
+    for (const auto& [category, name] : files)
+    {
+        SCOPED_TRACE (juce::String (category) + "|" + name);
+        const auto identity = PresetIdentity::user (name, category);
+        EXPECT_EQ (identity.name(), name);
+        EXPECT_EQ (identity.category(), category);
+        EXPECT_EQ (PresetIdentity::fromUserPath (identity.path), identity);
+
+        const auto index = library.indexOf (identity, name);
+        ASSERT_GE (index, FactoryPresets::count());
+        const auto& entry = library.entries()[(size_t) index];
+        EXPECT_EQ (entry.identity(), identity);
+        EXPECT_EQ (entry.file, folders.userPresets.getChildFile (identity.path));
+        EXPECT_EQ (library.load (entry).state, soundWithMix (mix++));
+
+        // What sorvel-render lists picks out the same entry.
+        EXPECT_EQ (library.indexOf (library.keyOf (index)), index);
+    }
+
+    EXPECT_EQ (PresetIdentity::user ("Pump", "Lead/Sub").path, "Lead/Sub/Pump.vstpreset");
+    EXPECT_EQ (PresetIdentity::describe ("Pump", "Lead/Sub"), juce::String::fromUTF8 ("Lead \xe2\x80\xba Sub \xe2\x80\xba Pump"));
+    EXPECT_EQ (PresetIdentity::describe ("Pump", ""), "Pump");
+
+    // The factory's Init is the factory's, also with user presets of its name.
+    EXPECT_EQ (library.indexOf (PresetIdentity::factory(), "Init"), FactoryPresets::initIndex());
+    EXPECT_EQ (library.indexOf (PresetIdentity::factory(), "Only"), -1);
+
+    // A name alone.
+    EXPECT_EQ (library.indexOf (PresetIdentity {}, "Init"), FactoryPresets::initIndex());
+    EXPECT_EQ (library.indexOf (PresetIdentity {}, "Pump"), -1);
+    const auto only = library.indexOf (PresetIdentity {}, "Only");
+    ASSERT_GE (only, 0);
+    EXPECT_EQ (library.entries()[(size_t) only].identity(), PresetIdentity::user ("Only", "Pads"));
+
+    // A place that is not listed (gone, or never there) is no preset.
+    EXPECT_EQ (library.indexOf (PresetIdentity::user ("Pump", "Drums"), "Pump"), -1);
+    ASSERT_TRUE (folders.userPresets.getChildFile ("Lead/Pump.vstpreset").deleteFile());
+    library.scan();
+    EXPECT_EQ (library.indexOf (PresetIdentity::user ("Pump", "Lead"), "Pump"), -1);
+
+    // Saving over a listed file writes that file; one gone since is not
+    // brought back.
+    const auto bass = library.entries()[(size_t) library.indexOf (PresetIdentity::user ("Pump", "Bass"), "Pump")];
+    ASSERT_TRUE (library.saveOver (bass, soundWithMix (90)).wasOk());
+    EXPECT_EQ (library.load (bass).state, soundWithMix (90));
+    ASSERT_TRUE (bass.file.deleteFile());
+    EXPECT_TRUE (library.saveOver (bass, soundWithMix (91)).failed());
+    EXPECT_FALSE (bass.file.exists());
+}
+
+// Category folders kept elsewhere and linked in are listed under the link's
+// name. Each folder is read once: a link that loops, or leads back to the
+// user folder or a parent, adds nothing, and one to a folder of the library
+// lists it where the folder lies; a link that leads nowhere is skipped.
+TEST (PresetLibrary, ListsLinkedCategoryFoldersOnceEachWithoutFollowingLoops)
+{
+    const auto root = scratchFolder();
+    const auto folders = LibraryFolders::under (root.getChildFile ("library"));
+    PresetLibrary library (folders);
+    ASSERT_TRUE (library.save ("Pump", "Lead", soundWithMix (1)).wasOk());
+    ASSERT_TRUE (library.save ("Deep", "Lead/Sub", soundWithMix (2)).wasOk());
+
+    // Elsewhere: a folder on another disk, with a sub-folder of its own.
+    const auto elsewhere = root.getChildFile ("other disk/Synced");
+    writeBytes (elsewhere.getChildFile ("Far.vstpreset"), PresetFile::write (soundWithMix (3), { "Far", {} }));
+    writeBytes (elsewhere.getChildFile ("Inner/Farther.vstpreset"), PresetFile::write (soundWithMix (4), { "Farther", {} }));
+
+    const auto link = [] (const juce::File& target, const juce::File& linkFile) {
+        ASSERT_TRUE (target.createSymbolicLink (linkFile, false)) << linkFile.getFullPathName();
+    };
+    const auto user = folders.userPresets;
+    link (elsewhere, user.getChildFile ("Synced"));
+    link (user, user.getChildFile ("Myself"));                        // the user folder itself
+    link (user.getChildFile ("Lead"), user.getChildFile ("Lead/Sub/Up")); // a parent
+    link (user.getChildFile ("Lead"), user.getChildFile ("Also Lead"));   // a folder of the library
+    link (user.getChildFile ("Loop B"), user.getChildFile ("Loop A"));    // two links round in a loop
+    link (user.getChildFile ("Loop A"), user.getChildFile ("Loop B"));
+    link (elsewhere, elsewhere.getChildFile ("Inner/Round"));          // a loop outside
+    link (root.getChildFile ("gone"), user.getChildFile ("Gone"));     // leads nowhere
+
+    library.scan();
+    EXPECT_EQ (namesOf (library, false),
+               (juce::StringArray { "Lead|Pump", "Lead/Sub|Deep", "Synced|Far", "Synced/Inner|Farther" }));
+    EXPECT_TRUE (library.refusedFiles().isEmpty()) << library.refusedFiles().joinIntoString ("\n");
+
+    // A linked category's preset saves into the folder the link leads to.
+    const auto far = library.indexOf (PresetIdentity::user ("Far", "Synced"), "Far");
+    ASSERT_GE (far, 0);
+    ASSERT_TRUE (library.saveOver (library.entries()[(size_t) far], soundWithMix (30)).wasOk());
+    EXPECT_EQ (PresetFile::read (elsewhere.getChildFile ("Far.vstpreset")).state, soundWithMix (30));
+    EXPECT_EQ (fileNamesIn (elsewhere), juce::StringArray { "Far.vstpreset" });
+    EXPECT_TRUE (user.getChildFile ("Synced").isSymbolicLink());
+}
+
+// A preset file that is a link to a file shared with another place: saving
+// over it replaces the shared file (the link stays a link); renaming renames
+// the link and deleting removes the link, never the shared file.
+TEST (PresetLibrary, ALinkedPresetFileIsSavedThroughItsLinkAndRenamedAndDeletedAsALink)
+{
+    const auto root = scratchFolder();
+    const auto folders = LibraryFolders::under (root.getChildFile ("library"));
+    PresetLibrary library (folders);
+    const auto shared = root.getChildFile ("shared/Pump.vstpreset");
+    writeBytes (shared, PresetFile::write (soundWithMix (1), { "Pump", {} }));
+    const auto linkFile = folders.userPresets.getChildFile ("Lead/Pump.vstpreset");
+    ASSERT_TRUE (linkFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (shared.createSymbolicLink (linkFile, false));
+
+    library.scan();
+    const auto index = library.indexOf (PresetIdentity::user ("Pump", "Lead"), "Pump");
+    ASSERT_GE (index, 0);
+    ASSERT_TRUE (library.saveOver (library.entries()[(size_t) index], soundWithMix (50)).wasOk());
+    EXPECT_TRUE (linkFile.isSymbolicLink());
+    EXPECT_EQ (PresetFile::read (shared).state, soundWithMix (50));
+    EXPECT_EQ (fileNamesIn (shared.getParentDirectory()), juce::StringArray { "Pump.vstpreset" });
+    EXPECT_EQ (fileNamesIn (linkFile.getParentDirectory()), juce::StringArray { "Pump.vstpreset" });
+
+    ASSERT_TRUE (library.rename (library.entries()[(size_t) index], "Punch").wasOk());
+    const auto renamed = linkFile.getSiblingFile ("Punch.vstpreset");
+    EXPECT_TRUE (renamed.isSymbolicLink());
+    EXPECT_FALSE (linkFile.existsAsFile());
+    EXPECT_EQ (PresetFile::read (shared).state, soundWithMix (50));
+
+    library.scan();
+    const auto punch = library.indexOf (PresetIdentity::user ("Punch", "Lead"), "Punch");
+    ASSERT_GE (punch, 0);
+    ASSERT_TRUE (library.remove (library.entries()[(size_t) punch]).wasOk());
+    EXPECT_FALSE (renamed.isSymbolicLink());
+    EXPECT_TRUE (shared.existsAsFile());
+    EXPECT_EQ (PresetFile::read (shared).state, soundWithMix (50));
+}
 } // namespace

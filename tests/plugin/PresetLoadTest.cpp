@@ -315,6 +315,115 @@ TEST (PresetLoad, NameMarkAndWindowSizeTravelWithTheState)
     EXPECT_EQ (xml->getStringAttribute ("presetChanged"), "0");
 }
 
+// A user preset's place travels with the instance's state, in a property of
+// its own written only for a user preset: a new instance's state and a
+// factory preset's stay as they were, a preset file never names a place,
+// and a state without the property (or with one that would lead outside the
+// user folder) knows the name alone.
+TEST (PresetLoad, AUserPresetsPlaceTravelsWithTheStateAndOlderStatesKnowTheNameAlone)
+{
+    const auto propertiesOf = [] (const juce::MemoryBlock& block) {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    };
+
+    struct Case
+    {
+        const char* label;
+        const char* name;
+        PresetIdentity identity;
+        const char* savedPath; // nullptr: no presetFile property
+    };
+    const Case cases[] = {
+        { "user in a category", "Pump", PresetIdentity::user ("Pump", "Lead"), "Lead/Pump.vstpreset" },
+        { "user two folders deep", "Deep", PresetIdentity::user ("Deep", "Bass/Sub"), "Bass/Sub/Deep.vstpreset" },
+        { "user at the top", "Pump", PresetIdentity::user ("Pump", ""), "Pump.vstpreset" },
+        // Named like the factory's Init and playing a new instance's sound:
+        // still the user's file, so the state names it.
+        { "user named Init", "Init", PresetIdentity::user ("Init", ""), "Init.vstpreset" },
+        { "factory", "Pump 1/4", PresetIdentity::factory(), nullptr },
+        { "name alone", "Pump 1/4", PresetIdentity {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        SorvelAudioProcessor source;
+        const auto sound = juce::String (c.name) == "Init" ? saveState (source) : pumpSound();
+        ASSERT_TRUE (source.loadSound (sound.getData(), sound.getSize(), c.name, c.identity).wasOk());
+        EXPECT_EQ (source.getPresetIdentity(), c.identity);
+
+        const auto block = saveState (source);
+        const auto xml = propertiesOf (block);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->hasAttribute ("presetFile"), c.savedPath != nullptr);
+        if (c.savedPath != nullptr)
+        {
+            EXPECT_EQ (xml->getStringAttribute ("presetFile"), c.savedPath);
+        }
+
+        // The block for a preset file never names a place.
+        EXPECT_FALSE (propertiesOf (source.getStateForPreset (c.name))->hasAttribute ("presetFile"));
+
+        SorvelAudioProcessor target;
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (target.getPresetName(), c.name);
+        EXPECT_EQ (target.getPresetIdentity(), c.identity.isUser() ? c.identity : PresetIdentity {});
+        EXPECT_FALSE (target.isSoundChanged());
+    }
+
+    // A new instance's state names no preset and no place (it is what it
+    // was before places were kept), nor does one whose sound came from the
+    // factory's Init unchanged.
+    {
+        SorvelAudioProcessor fresh, afterInit;
+        const auto init = saveState (afterInit);
+        ASSERT_TRUE (afterInit.loadSound (init.getData(), init.getSize(), "Init", PresetIdentity::factory()).wasOk());
+
+        for (auto* p : { &fresh, &afterInit })
+        {
+            const auto xml = propertiesOf (saveState (*p));
+            for (const auto* property : { "presetName", "presetChanged", "presetFile" })
+                EXPECT_FALSE (xml->hasAttribute (property)) << property;
+        }
+    }
+
+    // A place that would lead outside the user folder, or that no library
+    // lists, is not taken: the name alone is known.
+    for (const auto* path : { "../Outside.vstpreset", "/etc/Pump.vstpreset", "Lead/../../Pump.vstpreset", "Lead\\Pump.vstpreset",
+                              "C:Pump.vstpreset", "Lead/.hidden.vstpreset", "a/b/c/d/Pump.vstpreset", "Lead/Pump.txt", "", ".vstpreset",
+                              "Lead//Pump.vstpreset" })
+    {
+        SCOPED_TRACE (path);
+        SorvelAudioProcessor source;
+        ASSERT_TRUE (load (source, pumpSound(), "Pump").wasOk());
+        auto xml = propertiesOf (saveState (source));
+        xml->setAttribute ("presetFile", path);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+        SorvelAudioProcessor target;
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (target.getPresetName(), "Pump");
+        EXPECT_EQ (target.getPresetIdentity(), PresetIdentity {});
+    }
+
+    // Renamed: the new name and place, the mark as it was; the whole origin
+    // is one value that can be put back.
+    SorvelAudioProcessor p;
+    ASSERT_TRUE (p.loadSound (pumpSound().getData(), pumpSound().getSize(), "Pump", PresetIdentity::user ("Pump", "Lead")).wasOk());
+    setPlain (p, "mix", 80.0f);
+    const auto before = p.getPresetOrigin();
+    p.setPresetName ("Punch", PresetIdentity::user ("Punch", "Lead"));
+    EXPECT_EQ (p.getPresetIdentity().path, "Lead/Punch.vstpreset");
+    EXPECT_TRUE (p.isSoundChanged());
+    p.setPresetSaved ("Other", PresetIdentity::user ("Other", ""));
+    EXPECT_FALSE (p.isSoundChanged());
+    p.setPresetOrigin (before);
+    EXPECT_EQ (p.getPresetName(), "Pump");
+    EXPECT_EQ (p.getPresetIdentity(), PresetIdentity::user ("Pump", "Lead"));
+    EXPECT_TRUE (p.isSoundChanged());
+}
+
 namespace
 {
 // Renders `blocks` blocks of a 20 Hz tone (loop on, host playing at 120 bpm,
