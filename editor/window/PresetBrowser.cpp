@@ -494,6 +494,7 @@ void PresetBrowser::ask (const juce::String& title, const juce::String& message,
         dialog->exitModalState (0);
 
     dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
+    dialogMessage = message;
 
     for (const auto& [id, label] : fields)
         dialog->addTextEditor (id, {}, label);

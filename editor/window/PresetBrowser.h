@@ -94,6 +94,8 @@ public:
 
     // The dialog now open in the window, if any (for tests).
     juce::AlertWindow* getOpenDialog() const { return dialog.get(); }
+    // What the dialog now open asks ("" when none is open; for tests).
+    juce::String getOpenDialogMessage() const { return dialog != nullptr ? dialogMessage : juce::String(); }
 
 private:
 
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<PresetLibrary> library;
     ChooseFile chooseFile;
     std::unique_ptr<juce::AlertWindow> dialog;
+    juce::String dialogMessage;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "FactoryPresets.h"
 #include "PixelTestSupport.h"
 #include "PresetFile.h"
+#include "SafeFileName.h"
 #include "ShapePresets.h"
 #include "UserShapeFile.h"
 #include "UserShapesMenu.h"
@@ -410,4 +413,320 @@ TEST_F (PresetBarTest, UserShapesAreSavedAndLoadedIntoTheShownLane)
     EXPECT_EQ (processor.getShapeHistory().getNumUndoSteps(), steps + 1);
     EXPECT_EQ (processor.getShapeHistory().undo(), 2);
     EXPECT_EQ (processor.getShape (2), before);
+}
+
+namespace
+{
+// A user preset file of the table below: its category ("" at the top of the
+// user folder) and name.
+struct Placed
+{
+    const char* category;
+    const char* name;
+};
+
+struct SameNameCase
+{
+    const char* label;
+    std::vector<Placed> files;
+    size_t loaded; // which of them the sound is loaded from
+};
+
+void PrintTo (const SameNameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// One file's bytes, as a checksum (64-bit FNV-1a) in hexadecimal.
+juce::String checksumOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::uint64 hash = 14695981039346656037ull;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        hash = (hash ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+    return juce::String::toHexString ((juce::int64) hash);
+}
+
+class SameNamePresets : public PresetBarTest,
+                        public ::testing::WithParamInterface<SameNameCase>
+{
+protected:
+    static float mixOf (size_t file) { return 10.0f + 7.0f * (float) file; }
+
+    const Placed& loadedFile() const { return GetParam().files[GetParam().loaded]; }
+    PresetIdentity identityOf (const Placed& p) const { return PresetIdentity::user (p.name, p.category); }
+    juce::File fileOf (const Placed& p) const { return userFolder().getChildFile (identityOf (p).path); }
+    juce::String describedLoaded() const { return PresetIdentity::describe (loadedFile().name, loadedFile().category); }
+
+    // Every file under the user folder, by its path there, with its checksum.
+    std::map<juce::String, juce::String> checksums() const
+    {
+        std::map<juce::String, juce::String> sums;
+        for (const auto& item : juce::RangedDirectoryIterator (userFolder(), true, "*", juce::File::findFiles))
+            sums[item.getFile().getRelativePathFrom (userFolder())] = checksumOf (item.getFile());
+        return sums;
+    }
+
+    // The table's files, each its own sound, written afresh; then the sound
+    // loaded from the menu's entry of the file the case loads.
+    void writeFilesAndLoad()
+    {
+        userFolder().deleteRecursively();
+        for (size_t i = 0; i < GetParam().files.size(); ++i)
+        {
+            const auto& p = GetParam().files[i];
+            setPlain ("mix", mixOf (i));
+            ASSERT_TRUE (browser().getLibrary().save (p.name, p.category, processor.getStateForPreset (p.name)).wasOk());
+        }
+        browser().perform (PresetBrowser::initId);
+        browser().scan();
+        const auto index = browser().getLibrary().indexOf (identityOf (loadedFile()), loadedFile().name);
+        ASSERT_GE (index, FactoryPresets::count());
+        browser().perform (PresetBrowser::firstPresetId + index);
+        ASSERT_EQ (processor.getPresetIdentity(), identityOf (loadedFile()));
+        ASSERT_EQ (processor.getPresetName(), loadedFile().name);
+        ASSERT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("mix")->load(), mixOf (GetParam().loaded));
+        ASSERT_FALSE (processor.isSoundChanged());
+    }
+
+    // The files whose checksums differ between two listings (also those
+    // that came or went).
+    static juce::StringArray changedBetween (const std::map<juce::String, juce::String>& before,
+                                             const std::map<juce::String, juce::String>& after)
+    {
+        juce::StringArray changed;
+        for (const auto& [path, sum] : before)
+            if (auto found = after.find (path); found == after.end() || found->second != sum)
+                changed.add (path);
+        for (const auto& [path, sum] : after)
+            if (before.count (path) == 0)
+                changed.add (path);
+        changed.sort (false);
+        return changed;
+    }
+
+    // The menu's ticked presets, by item id.
+    std::vector<int> tickedItems()
+    {
+        browser().scan();
+        std::vector<int> ticked;
+        std::function<void (const juce::PopupMenu&)> collect = [&] (const juce::PopupMenu& m) {
+            for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            {
+                if (it.getItem().subMenu != nullptr)
+                    collect (*it.getItem().subMenu);
+                else if (it.getItem().isTicked)
+                    ticked.push_back (it.getItem().itemID);
+            }
+        };
+        collect (browser().createMenu());
+        return ticked;
+    }
+
+    bool isEnabledInMenu (int id)
+    {
+        browser().scan();
+        for (juce::PopupMenu::MenuItemIterator it (browser().createMenu()); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().isEnabled;
+        return false;
+    }
+
+    // Answers the dialog now open with Enter, after setting its fields.
+    void answer (const std::vector<std::pair<const char*, juce::String>>& fields)
+    {
+        auto* dialog = browser().getOpenDialog();
+        ASSERT_NE (dialog, nullptr);
+        for (const auto& [id, text] : fields)
+        {
+            ASSERT_NE (dialog->getTextEditor (id), nullptr) << id;
+            dialog->getTextEditor (id)->setText (text, false);
+        }
+        ASSERT_TRUE (press (Key::returnKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != dialog; }));
+    }
+};
+} // namespace
+
+// Presets of one name in two and three categories, and user presets named
+// like factory ones: the menu ticks the file the sound came from, and Save,
+// Save as..., Rename..., Delete... and the arrows act on that file and from
+// its place, no other (the other files' checksums stay as they were).
+TEST_P (SameNamePresets, TheMenuActsOnTheFileTheSoundCameFrom)
+{
+    const auto others = [&] (const std::map<juce::String, juce::String>& sums) {
+        auto rest = sums;
+        rest.erase (identityOf (loadedFile()).path);
+        return rest;
+    };
+
+    {
+        SCOPED_TRACE ("load and tick");
+        writeFilesAndLoad();
+        const auto index = browser().currentIndex();
+        EXPECT_EQ (browser().getLibrary().entries()[(size_t) index].file, fileOf (loadedFile()));
+        EXPECT_EQ (tickedItems(), std::vector<int> { PresetBrowser::firstPresetId + index });
+        EXPECT_TRUE (isEnabledInMenu (PresetBrowser::renameId));
+        EXPECT_TRUE (isEnabledInMenu (PresetBrowser::deleteId));
+    }
+
+    {
+        SCOPED_TRACE ("Save");
+        writeFilesAndLoad();
+        const auto before = checksums();
+        setPlain ("mix", 77.0f);
+        browser().perform (PresetBrowser::saveId);
+        EXPECT_EQ (browser().getOpenDialog(), nullptr) << "a user preset is saved over itself, unasked";
+        EXPECT_EQ (changedBetween (before, checksums()), juce::StringArray { identityOf (loadedFile()).path });
+        SorvelAudioProcessor reader;
+        const auto read = PresetFile::read (fileOf (loadedFile()));
+        ASSERT_TRUE (read.ok) << read.error;
+        reader.setStateInformation (read.state.getData(), (int) read.state.getSize());
+        EXPECT_FLOAT_EQ (reader.valueTreeState.getRawParameterValue ("mix")->load(), 77.0f);
+        EXPECT_FALSE (processor.isSoundChanged());
+        EXPECT_EQ (processor.getPresetIdentity(), identityOf (loadedFile()));
+        EXPECT_EQ (editor->getNotice().getMessage(), juce::String::fromUTF8 ("Saved \xe2\x80\x9c") + describedLoaded() + juce::String::fromUTF8 ("\xe2\x80\x9d."));
+    }
+
+    {
+        SCOPED_TRACE ("Save as... into another category, then Save");
+        writeFilesAndLoad();
+        const auto before = checksums();
+        setPlain ("mix", 55.0f);
+        browser().perform (PresetBrowser::saveAsId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        EXPECT_EQ (browser().getOpenDialog()->getTextEditor ("name")->getText(), loadedFile().name);
+        EXPECT_EQ (browser().getOpenDialog()->getTextEditor ("category")->getText(), loadedFile().category);
+        answer ({ { "category", "Elsewhere" } });
+        const Placed copy { "Elsewhere", loadedFile().name };
+        EXPECT_EQ (changedBetween (before, checksums()), juce::StringArray { identityOf (copy).path });
+        EXPECT_EQ (processor.getPresetIdentity(), identityOf (copy));
+        const auto index = browser().getLibrary().indexOf (identityOf (copy), copy.name);
+        EXPECT_EQ (tickedItems(), std::vector<int> { PresetBrowser::firstPresetId + index });
+
+        const auto afterCopy = checksums();
+        setPlain ("mix", 66.0f);
+        browser().perform (PresetBrowser::saveId);
+        EXPECT_EQ (changedBetween (afterCopy, checksums()), juce::StringArray { identityOf (copy).path });
+    }
+
+    {
+        SCOPED_TRACE ("Rename...");
+        writeFilesAndLoad();
+        const auto before = checksums();
+        const auto state = PresetFile::read (fileOf (loadedFile())).state;
+        browser().perform (PresetBrowser::renameId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        EXPECT_EQ (browser().getOpenDialogMessage(),
+                   juce::String::fromUTF8 ("A new name for \xe2\x80\x9c") + describedLoaded() + juce::String::fromUTF8 ("\xe2\x80\x9d."));
+        answer ({ { "name", "Renamed" } });
+        const Placed renamed { loadedFile().category, "Renamed" };
+        EXPECT_FALSE (fileOf (loadedFile()).exists());
+        EXPECT_EQ (PresetFile::read (fileOf (renamed)).state, state);
+        auto expected = others (before);
+        expected[identityOf (renamed).path] = checksumOf (fileOf (renamed));
+        EXPECT_EQ (checksums(), expected);
+        EXPECT_EQ (processor.getPresetIdentity(), identityOf (renamed));
+        EXPECT_EQ (processor.getPresetName(), "Renamed");
+    }
+
+    {
+        SCOPED_TRACE ("Delete...");
+        writeFilesAndLoad();
+        const auto before = checksums();
+        browser().perform (PresetBrowser::deleteId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        EXPECT_EQ (browser().getOpenDialogMessage(),
+                   juce::String::fromUTF8 ("Delete \xe2\x80\x9c") + describedLoaded() + juce::String::fromUTF8 ("\xe2\x80\x9d? This cannot be undone."));
+        answer ({});
+        EXPECT_FALSE (fileOf (loadedFile()).exists());
+        EXPECT_EQ (checksums(), others (before));
+
+        // Gone: a plain Save asks for a name and brings back nothing unasked.
+        browser().perform (PresetBrowser::saveId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        EXPECT_TRUE (browser().getOpenDialogMessage().contains ("no longer there"));
+        ASSERT_TRUE (press (Key::escapeKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+        EXPECT_EQ (checksums(), others (before));
+    }
+
+    {
+        SCOPED_TRACE ("the arrows");
+        writeFilesAndLoad();
+        const auto before = checksums();
+        const auto index = browser().currentIndex();
+        const auto& entries = browser().getLibrary().entries();
+        const auto count = (int) entries.size();
+        const auto after = entries[(size_t) ((index + 1) % count)].identity();
+        const auto previous = entries[(size_t) (index - 1)].identity();
+
+        clickOn (bar().getNextButton());
+        EXPECT_EQ (processor.getPresetIdentity(), after);
+        clickOn (bar().getPreviousButton());
+        EXPECT_EQ (processor.getPresetIdentity(), identityOf (loadedFile()));
+        clickOn (bar().getPreviousButton());
+        EXPECT_EQ (processor.getPresetIdentity(), previous);
+        EXPECT_EQ (checksums(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SameNamePresets,
+    ::testing::Values (
+        SameNameCase { "two_categories_the_second_loaded", { { "Bass", "Pump" }, { "Lead", "Pump" } }, 1 },
+        SameNameCase { "two_categories_the_first_loaded", { { "Bass", "Pump" }, { "Lead", "Pump" } }, 0 },
+        SameNameCase { "three_places_the_deepest_loaded", { { "", "Pump" }, { "Bass", "Pump" }, { "Lead/Sub", "Pump" } }, 2 },
+        SameNameCase { "three_places_the_top_loaded", { { "", "Pump" }, { "Bass", "Pump" }, { "Lead/Sub", "Pump" } }, 0 },
+        SameNameCase { "named_init_at_the_top", { { "", "Init" }, { "Mine", "Init" } }, 0 },
+        SameNameCase { "named_init_in_a_category", { { "", "Init" }, { "Mine", "Init" } }, 1 },
+        // The factory's own category and name.
+        SameNameCase { "named_like_a_factory_preset_in_its_category", { { "Gate", "Gate Trance 1 bar" }, { "", "Gate Trance 1 bar" } }, 0 }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+// A name too long for a file (in bytes of UTF-8, whatever the script) is
+// shortened to fit, and the dialog shows the shortened name before anything
+// is saved; Save as... and Rename... alike.
+TEST_F (PresetBarTest, ALongNameIsShortenedToFitAndShownBeforeItIsUsed)
+{
+    const juce::String scripts[] = { juce::String::fromUTF8 ("\xe9\x9f\xb3\xe6\xa5\xbd"), juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5"),
+                                     juce::String::fromUTF8 ("Str\xc3\xa4\xc3\x9f" "e ") };
+
+    for (const auto& unit : scripts)
+    {
+        SCOPED_TRACE (unit);
+        userFolder().deleteRecursively();
+        const auto typed = juce::String::repeatedString (unit, 120);
+        const auto shortened = SafeFileName::mend (typed);
+        ASSERT_LT (shortened.length(), typed.length());
+
+        browser().perform (PresetBrowser::saveAsId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        browser().getOpenDialog()->getTextEditor ("name")->setText (typed, false);
+        ASSERT_TRUE (press (Key::returnKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialogMessage().contains ("shortened"); }));
+        EXPECT_EQ (browser().getOpenDialog()->getTextEditor ("name")->getText(), shortened);
+        EXPECT_FALSE (userFolder().exists()) << "nothing is saved before the shortened name is seen";
+
+        ASSERT_TRUE (press (Key::returnKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+        const auto saved = userFolder().getChildFile (shortened + ".vstpreset");
+        EXPECT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (processor.getPresetIdentity(), PresetIdentity::user (shortened, {}));
+
+        // Renamed to another long name: shown shortened, then renamed.
+        const auto other = juce::String::repeatedString ("x" + unit, 120);
+        browser().perform (PresetBrowser::renameId);
+        ASSERT_NE (browser().getOpenDialog(), nullptr);
+        browser().getOpenDialog()->getTextEditor ("name")->setText (other, false);
+        ASSERT_TRUE (press (Key::returnKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialogMessage().contains ("shortened"); }));
+        ASSERT_TRUE (saved.existsAsFile());
+        ASSERT_TRUE (press (Key::returnKey));
+        ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+        EXPECT_FALSE (saved.existsAsFile());
+        EXPECT_TRUE (userFolder().getChildFile (SafeFileName::mend (other) + ".vstpreset").existsAsFile());
+        EXPECT_EQ (processor.getPresetName(), SafeFileName::mend (other));
+    }
 }
