@@ -1,12 +1,11 @@
 #include "PresetLibrary.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <set>
 
 #if ! JUCE_WINDOWS
- #include <climits>
  #include <stdlib.h>
 #endif
 
@@ -16,11 +15,6 @@
 
 namespace
 {
-bool isSafeCategory (const juce::String& category)
-{
-    return PresetIdentity::isSafeCategory (category);
-}
-
 // The folder as the system finds it, all links followed; "" when it cannot
 // be read.
 juce::String canonicalPath (const juce::File& folder)
@@ -32,9 +26,15 @@ juce::String canonicalPath (const juce::File& folder)
     if (real == nullptr)
         return {};
     const auto path = juce::String::fromUTF8 (real);
-    std::free (real);
+    ::free (real);
     return path;
    #endif
+}
+
+// Whether `path` is `folder` or lies inside it (both canonical).
+bool isSameOrInside (const juce::String& path, const juce::String& folder)
+{
+    return path == folder || path.startsWith (folder.endsWithChar ('/') ? folder : folder + "/");
 }
 
 // A key whose plain byte order is the order people expect: letters without
@@ -95,11 +95,14 @@ void PresetLibrary::scan()
 
     const auto factoryCount = found.size();
 
-    // The folders are read level by level, plain folders before links and
-    // each by name, and a folder is read once, however many links lead to
-    // it: a link that loops, or leads to the folder or one of its parents,
-    // adds nothing, and one that leads to a folder of the library lists it
-    // where the folder itself lies.
+    // Sub-folders are categories, also those that are links to folders
+    // elsewhere. A folder is read once, however many links lead to it: the
+    // library's own folders (reached without a link) where they lie, and a
+    // link that loops, or leads back to the user folder, to one of its
+    // sub-folders, or to a parent of the folder it lies in or of the user
+    // folder, adds nothing. The rest are read level by
+    // level, plain folders before links and each by name, so that the first
+    // of several links to one folder is always the same.
     struct Folder
     {
         juce::File file;
@@ -107,17 +110,33 @@ void PresetLibrary::scan()
         int depth = 0;
     };
 
-    std::deque<Folder> toRead;
-    std::set<juce::String> visited;
+    std::set<juce::String> ownFolders, visited;
+    const auto rootPath = canonicalPath (where.userPresets);
+    std::function<void (const juce::File&, int)> findOwnFolders = [&] (const juce::File& folder, int depth) {
+        ownFolders.insert (canonicalPath (folder));
+        if (depth < PresetIdentity::deepestCategory)
+            for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+                if (! item.getFile().getFileName().startsWithChar ('.') && ! item.getFile().isSymbolicLink())
+                    findOwnFolders (item.getFile(), depth + 1);
+    };
 
-    const auto enqueue = [&] (const juce::File& folder, const juce::String& category, int depth) {
+    std::deque<Folder> toRead;
+    const auto enqueue = [&] (const juce::File& folder, const juce::String& category, int depth, bool isLink) {
         const auto real = canonicalPath (folder);
-        if (real.isNotEmpty() && visited.insert (real).second)
+        if (real.isEmpty())
+            return;
+        if (isLink && (ownFolders.count (real) > 0 || isSameOrInside (rootPath, real)
+                       || isSameOrInside (canonicalPath (folder.getParentDirectory()), real)))
+            return;
+        if (visited.insert (real).second)
             toRead.push_back ({ folder, category, depth });
     };
 
     if (where.userPresets.isDirectory())
-        enqueue (where.userPresets, {}, 0);
+    {
+        findOwnFolders (where.userPresets, 0);
+        enqueue (where.userPresets, {}, 0, false); // the user folder itself may be a link
+    }
 
     while (! toRead.empty())
     {
@@ -176,7 +195,8 @@ void PresetLibrary::scan()
             std::sort (group->begin(), group->end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
 
             for (const auto& sub : *group)
-                enqueue (sub, folder.category.isEmpty() ? sub.getFileName() : folder.category + "/" + sub.getFileName(), folder.depth + 1);
+                enqueue (sub, folder.category.isEmpty() ? sub.getFileName() : folder.category + "/" + sub.getFileName(),
+                         folder.depth + 1, group == &linkedFolders);
         }
     }
 
@@ -246,7 +266,7 @@ juce::Result PresetLibrary::save (const juce::String& name, const juce::String& 
     if (! SafeFileName::isSafe (name))
         return refusal (quoted (name) + " cannot be a preset's name: it is empty or holds characters a file name cannot.");
 
-    if (! isSafeCategory (category))
+    if (! PresetIdentity::isSafeCategory (category))
         return refusal (quoted (category) + " cannot be a category: it holds characters a folder name cannot.");
 
     if (const auto why = PresetFile::checkState (state); why.isNotEmpty())
@@ -342,7 +362,7 @@ juce::Result PresetLibrary::importFile (const juce::File& file)
     if (name.isEmpty())
         name = "Imported";
 
-    const auto category = isSafeCategory (loaded.info.category) ? loaded.info.category : juce::String();
+    const auto category = PresetIdentity::isSafeCategory (loaded.info.category) ? loaded.info.category : juce::String();
 
     if (exists (name, category))
         return refusal ("A preset named " + quoted (name) + " already exists"

@@ -434,7 +434,11 @@ void PresetBrowser::importFile()
         if (const auto result = library->importFile (file); result.failed())
             tell ("Could not import " + quoted (file.getFileName()) + ": " + result.getErrorMessage());
         else
-            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + ".");
+        {
+            const auto mended = SafeFileName::mendReporting (file.getFileNameWithoutExtension());
+            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + "."
+                  + (mended.shortened ? " Its name was shortened to fit a file name: " + quoted (mended.name) + "." : juce::String()));
+        }
 
         scan();
     });
@@ -546,7 +550,9 @@ void PresetBrowser::saveShape (int lane)
     ask ("Save shape", "Keep the shown shape under a name.", { { "name", "Name:" } }, "Save",
          [this, shape] (juce::AlertWindow& answered) {
              auto named = shape;
-             named.name = SafeFileName::mend (answered.getTextEditorContents ("name"));
+             const auto mended = SafeFileName::mendReporting (answered.getTextEditorContents ("name"));
+             named.name = mended.name;
+             const auto shortened = mended.shortened;
 
              if (named.name.isEmpty())
              {
@@ -556,21 +562,21 @@ void PresetBrowser::saveShape (int lane)
 
              if (! UserShapeFile::fileFor (processor.getLibraryFolders().userShapes, named.name).existsAsFile())
              {
-                 writeShape (named);
+                 writeShape (named, shortened);
                  return;
              }
 
              confirm ("Replace shape?", "A shape named " + quoted (named.name) + " already exists. Replace it?", "Replace",
-                      [this, named] { writeShape (named); });
+                      [this, named, shortened] { writeShape (named, shortened); });
          });
 }
 
-void PresetBrowser::writeShape (const UserShape& shape)
+void PresetBrowser::writeShape (const UserShape& shape, bool nameShortened)
 {
     if (const auto result = UserShapeFile::write (processor.getLibraryFolders().userShapes, shape); result.failed())
         tell ("Could not save the shape: " + result.getErrorMessage());
     else
-        tell ("Saved the shape " + quoted (shape.name) + ".");
+        tell ("Saved the shape " + quoted (shape.name) + "." + (nameShortened ? " Its name was shortened to fit a file name." : ""));
 }
 
 bool PresetBrowser::loadShape (int lane, const UserShape& shape)

@@ -115,7 +115,7 @@ private:
     // a name shortened to fit a file is offered again to be confirmed.
     void saveNamed (const juce::String& typedName, const juce::String& typedCategory);
     void writePreset (const juce::String& name, const juce::String& category);
-    void writeShape (const UserShape& shape);
+    void writeShape (const UserShape& shape, bool nameShortened);
     const PresetEntry* currentUserEntry() const;
 
     SorvelAudioProcessor& processor;

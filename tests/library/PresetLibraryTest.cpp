@@ -373,8 +373,10 @@ TEST (PresetLibrary, ListsLinkedCategoryFoldersOnceEachWithoutFollowingLoops)
     const auto user = folders.userPresets;
     link (elsewhere, user.getChildFile ("Synced"));
     link (user, user.getChildFile ("Myself"));                        // the user folder itself
+    link (root, user.getChildFile ("Up"));                            // a parent of it
     link (user.getChildFile ("Lead"), user.getChildFile ("Lead/Sub/Up")); // a parent
-    link (user.getChildFile ("Lead"), user.getChildFile ("Also Lead"));   // a folder of the library
+    link (user.getChildFile ("Lead"), user.getChildFile ("Also Lead"));   // folders of the library
+    link (user.getChildFile ("Lead/Sub"), user.getChildFile ("A Sub"));
     link (user.getChildFile ("Loop B"), user.getChildFile ("Loop A"));    // two links round in a loop
     link (user.getChildFile ("Loop A"), user.getChildFile ("Loop B"));
     link (elsewhere, elsewhere.getChildFile ("Inner/Round"));          // a loop outside
@@ -382,7 +384,8 @@ TEST (PresetLibrary, ListsLinkedCategoryFoldersOnceEachWithoutFollowingLoops)
 
     library.scan();
     EXPECT_EQ (namesOf (library, false),
-               (juce::StringArray { "Lead|Pump", "Lead/Sub|Deep", "Synced|Far", "Synced/Inner|Farther" }));
+               (juce::StringArray { "Lead|Pump", "Lead/Sub|Deep", "Synced|Far", "Synced/Inner|Farther" }))
+        << namesOf (library, false).joinIntoString (", ");
     EXPECT_TRUE (library.refusedFiles().isEmpty()) << library.refusedFiles().joinIntoString ("\n");
 
     // A linked category's preset saves into the folder the link leads to.
