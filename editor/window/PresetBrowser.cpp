@@ -282,7 +282,7 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
     bool shortened = mended.shortened;
     juce::StringArray parts;
     for (const auto& part : juce::StringArray::fromTokens (typedCategory, "/\\", ""))
-        if (const auto folder = SafeFileName::mendReporting (part); folder.name.isNotEmpty() && parts.size() < PresetIdentity::deepestCategory)
+        if (const auto folder = SafeFileName::mendReporting (part); folder.name.isNotEmpty())
         {
             parts.add (folder.name);
             shortened = shortened || folder.shortened;
