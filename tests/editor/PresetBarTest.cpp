@@ -527,7 +527,8 @@ protected:
     bool isEnabledInMenu (int id)
     {
         browser().scan();
-        for (juce::PopupMenu::MenuItemIterator it (browser().createMenu()); it.next();)
+        const auto menu = browser().createMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == id)
                 return it.getItem().isEnabled;
         return false;
