@@ -688,10 +688,12 @@ INSTANTIATE_TEST_SUITE_P (
 
 // A name too long for a file (in bytes of UTF-8, whatever the script) is
 // shortened to fit, and the dialog shows the shortened name before anything
-// is saved; Save as... and Rename... alike.
+// is saved; Save as... and Rename... alike. (The scripts are ones the test
+// machine's fonts draw: Georgian letters and a note sign take three bytes
+// each, as CJK does; the library's own tests cover CJK and emoji.)
 TEST_F (PresetBarTest, ALongNameIsShortenedToFitAndShownBeforeItIsUsed)
 {
-    const juce::String scripts[] = { juce::String::fromUTF8 ("\xe9\x9f\xb3\xe6\xa5\xbd"), juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5"),
+    const juce::String scripts[] = { juce::String::fromUTF8 ("\xe1\x83\x90\xe1\x83\x91"), juce::String::fromUTF8 ("\xe2\x99\xab"),
                                      juce::String::fromUTF8 ("Str\xc3\xa4\xc3\x9f" "e ") };
 
     for (const auto& unit : scripts)
