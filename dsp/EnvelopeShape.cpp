@@ -1,6 +1,6 @@
 #include "EnvelopeShape.h"
 
-#include "ShapeCurve.h"
+#include "SegmentLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +37,7 @@ void sanitise (std::vector<EnvelopePoint>& points)
         p.x = std::clamp (p.x, 0.0f, 1.0f);
         p.y = std::clamp (p.y, 0.0f, 1.0f);
         p.curve = std::clamp (p.curve, -1.0f, 1.0f);
+        p.kind = segmentKindFromNumber (segmentKindNumber (p.kind));
     }
 
     std::stable_sort (points.begin(), points.end(),
@@ -122,6 +123,14 @@ void EnvelopeShape::setPointCurve (int index, float curve) noexcept
     points[static_cast<std::size_t> (index)].curve = clampCurve (curve);
 }
 
+void EnvelopeShape::setPointKind (int index, SegmentKind kind) noexcept
+{
+    if (index < 0 || index >= getNumPoints())
+        return;
+
+    points[static_cast<std::size_t> (index)].kind = segmentKindFromNumber (segmentKindNumber (kind));
+}
+
 float EnvelopeShape::evaluate (float x) const noexcept
 {
     // First point whose x is strictly greater than x.
@@ -134,13 +143,5 @@ float EnvelopeShape::evaluate (float x) const noexcept
     if (next == points.end())
         return points.back().y;
 
-    const EnvelopePoint& a = *(next - 1);
-    const EnvelopePoint& b = *next;
-    const float width = b.x - a.x;
-
-    if (! (width > 0.0f))
-        return b.y;
-
-    const float t = (x - a.x) / width;
-    return a.y + (b.y - a.y) * applyCurve (t, a.curve);
+    return segmentLevel (*(next - 1), *next, x);
 }

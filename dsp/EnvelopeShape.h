@@ -7,7 +7,8 @@
 
 // Repairs a list of breakpoints so that it forms a valid shape:
 //  1. a non-finite x becomes 0, y becomes 1, curve becomes 0; then x and y
-//     are clamped to 0..1 and curve to -1..1;
+//     are clamped to 0..1 and curve to -1..1; a kind without a number
+//     becomes curve;
 //  2. the points are sorted by x with a stable sort (equal x keep their order);
 //  3. fewer than two points become (0, v, 0), (1, v, 0), v being the y of the
 //     single point left, or 1 when there was none;
@@ -22,7 +23,8 @@ void sanitise (std::vector<EnvelopePoint>& points);
 //  - at least two points;
 //  - the first point has x = 0, the last x = 1;
 //  - x never decreases (equal x make a vertical step);
-//  - every field is finite and in range (x, y in 0..1, curve in -1..1).
+//  - every field is finite and in range (x, y in 0..1, curve in -1..1,
+//    kind one of the numbered kinds).
 class EnvelopeShape
 {
 public:
@@ -57,7 +59,12 @@ public:
     // Out-of-range indexes are ignored.
     void setPointCurve (int index, float curve) noexcept;
 
-    // The level at x, in single precision. Before the first point: the first
+    // Sets the kind of the segment starting at point `index` (a kind without
+    // a number becomes curve). Out-of-range indexes are ignored.
+    void setPointKind (int index, SegmentKind kind) noexcept;
+
+    // The level at x, in single precision, by the law of the segment's kind
+    // (see SegmentLaw.h). Before the first point: the first
     // y; at or past the last point: the last y. Where several points share
     // one x the last of them counts.
     float evaluate (float x) const noexcept;

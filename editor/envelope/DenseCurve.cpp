@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ShapeCurve.h"
+#include "SegmentLaw.h"
 
 namespace
 {
@@ -10,10 +10,7 @@ namespace
 // first point at or past x and the point before it lies before x.
 float levelArrivingAt (const EnvelopeShape& shape, int next, float x) noexcept
 {
-    const auto& a = shape.getPoint (next - 1);
-    const auto& b = shape.getPoint (next);
-    const auto t = (x - a.x) / (b.x - a.x);
-    return a.y + (b.y - a.y) * applyCurve (t, a.curve);
+    return segmentLevel (shape.getPoint (next - 1), shape.getPoint (next), x);
 }
 } // namespace
 

@@ -36,7 +36,10 @@ inline ::testing::AssertionResult isValidShape (const EnvelopeShape& shape)
 // Readable failure messages for points and shapes.
 inline void PrintTo (const EnvelopePoint& p, std::ostream* os)
 {
-    *os << '(' << p.x << ", " << p.y << ", " << p.curve << ')';
+    *os << '(' << p.x << ", " << p.y << ", " << p.curve;
+    if (p.kind != SegmentKind::curve)
+        *os << ", kind " << static_cast<int> (p.kind);
+    *os << ')';
 }
 
 inline void PrintTo (const EnvelopeShape& shape, std::ostream* os)
