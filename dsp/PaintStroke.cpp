@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ShapeCurve.h"
+#include "SegmentLaw.h"
 
 namespace
 {
@@ -23,13 +23,21 @@ int segmentAround (const std::vector<EnvelopePoint>& points, float x) noexcept
     return -1;
 }
 
-// The level of segment i at x, by the curve law.
+// The level of segment i at x, by the law of its kind.
 float levelOnSegment (const std::vector<EnvelopePoint>& points, int i, float x) noexcept
 {
-    const auto& a = points[(size_t) i];
-    const auto& b = points[(size_t) i + 1];
-    const auto t = (x - a.x) / (b.x - a.x);
-    return a.y + (b.y - a.y) * applyCurve (t, a.curve);
+    return segmentLevel (points[(size_t) i], points[(size_t) i + 1], x);
+}
+
+// The piece of the segment starting at `left` that keeps `share` of its
+// width: a bent segment's piece has the bend scaled by the share; a segment
+// of another kind keeps its kind and tension.
+EnvelopePoint pieceStart (const EnvelopePoint& left, float x, float y, float share) noexcept
+{
+    if (left.kind == SegmentKind::curve)
+        return { x, y, left.curve * share };
+
+    return { x, y, left.curve, left.kind };
 }
 } // namespace
 
@@ -154,7 +162,7 @@ EnvelopeShape PaintStroke::replaceSpan (const EnvelopeShape& shape, float a, flo
             const auto& left = points[(size_t) cut];
             const auto& right = points[(size_t) cut + 1];
             const auto share = (a - left.x) / (right.x - left.x);
-            out.back().curve = left.curve * share;
+            out.back() = pieceStart (left, left.x, left.y, share);
             out.push_back ({ a, levelOnSegment (points, cut, a), 0.0f });
         }
         else
@@ -182,7 +190,7 @@ EnvelopeShape PaintStroke::replaceSpan (const EnvelopeShape& shape, float a, flo
             const auto& left = points[(size_t) cut];
             const auto& right = points[(size_t) cut + 1];
             const auto share = (right.x - b) / (right.x - left.x);
-            out.push_back ({ b, levelOnSegment (points, cut, b), left.curve * share });
+            out.push_back (pieceStart (left, b, levelOnSegment (points, cut, b), share));
         }
         else
         {
@@ -216,6 +224,7 @@ EnvelopeShape PaintStroke::withoutRedundantPoints (const std::vector<EnvelopePoi
         if (! out.empty() && out.back().x == p.x && out.back().y == p.y)
         {
             out.back().curve = p.curve;
+            out.back().kind = p.kind;
             continue;
         }
 
@@ -229,7 +238,9 @@ EnvelopeShape PaintStroke::withoutRedundantPoints (const std::vector<EnvelopePoi
             const auto& l = out[out.size() - 2];
             const auto& m = out.back();
 
-            if (l.curve == 0.0f && m.curve == 0.0f && l.x < m.x && m.x < p.x)
+            const auto straight = [] (const EnvelopePoint& q) { return q.kind == SegmentKind::curve && q.curve == 0.0f; };
+
+            if (straight (l) && straight (m) && l.x < m.x && m.x < p.x)
             {
                 const auto onLine = l.y + (p.y - l.y) * (m.x - l.x) / (p.x - l.x);
                 const auto flat = l.y == m.y && m.y == p.y;

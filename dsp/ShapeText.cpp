@@ -75,7 +75,9 @@ bool readInteger (std::string_view text, std::size_t& pos, std::int32_t& value) 
 }
 } // namespace
 
-std::string toText (const EnvelopeShape& shape)
+namespace
+{
+std::string writePoints (const EnvelopeShape& shape, bool withKinds)
 {
     std::string out;
     out.reserve (static_cast<std::size_t> (shape.getNumPoints()) * 24);
@@ -90,9 +92,26 @@ std::string toText (const EnvelopeShape& shape)
         appendField (out, p.y);
         out += ',';
         appendField (out, p.curve);
+
+        if (withKinds && p.kind != SegmentKind::curve)
+        {
+            out += ',';
+            out += static_cast<char> ('0' + segmentKindNumber (p.kind));
+        }
     }
 
     return out;
+}
+} // namespace
+
+std::string toText (const EnvelopeShape& shape)
+{
+    return writePoints (shape, true);
+}
+
+std::string toPointsText (const EnvelopeShape& shape)
+{
+    return writePoints (shape, false);
 }
 
 bool fromText (EnvelopeShape& shape, std::string_view text)
@@ -124,7 +143,20 @@ bool fromText (EnvelopeShape& shape, std::string_view text)
             }
         }
 
-        points.push_back ({ fields[0], fields[1], fields[2] });
+        auto kind = SegmentKind::curve;
+
+        if (pos < text.size() && text[pos] == ',')
+        {
+            ++pos;
+            std::int32_t n = 0;
+
+            if (! readInteger (text, pos, n) || ! isSegmentKindNumber (n))
+                return false;
+
+            kind = segmentKindFromNumber (n);
+        }
+
+        points.push_back ({ fields[0], fields[1], fields[2], kind });
 
         if (pos == text.size())
             break;

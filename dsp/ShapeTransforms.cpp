@@ -28,6 +28,15 @@ float negated (float curve) noexcept
     return curve == 0.0f ? 0.0f : -curve;
 }
 
+// The tension that runs a segment backwards: a power bend reversed is the
+// opposite bend; an S-curve, stairs and pulses reversed are the same kind
+// with the same tension (the cells of a pulse mirror into cells of a pulse),
+// and so are the counts of triangles and sines.
+float reversedTension (const EnvelopePoint& segmentStart) noexcept
+{
+    return segmentStart.kind == SegmentKind::curve ? negated (segmentStart.curve) : segmentStart.curve;
+}
+
 // Moves every point `offset` grid steps later (0 < offset < gridUnit), reading
 // the shape as one cycle of a loop.
 EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
@@ -44,10 +53,9 @@ EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
     {
         const long long x = toGrid (p.x);
 
-        if (x >= cut)
-            front.push_back ({ fromGrid (x - cut), p.y, p.curve });
-        else
-            back.push_back ({ fromGrid (x + offset), p.y, p.curve });
+        auto moved = p;
+        moved.x = fromGrid (x >= cut ? x - cut : x + offset);
+        (x >= cut ? front : back).push_back (moved);
     }
 
     // The first point at x = 0 always lies before the cut and the last one
@@ -65,7 +73,10 @@ EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
         // cut arrives, ends the new shape; the others, with any steps between
         // them, start it. A single point is needed at both ends.
         const bool single = front.size() < 2 || front[1].x != 0.0f;
-        end.push_back ({ 1.0f, front.front().y, single ? 0.0f : front.front().curve });
+        if (single)
+            end.push_back ({ 1.0f, front.front().y, 0.0f });
+        else
+            end.push_back ({ 1.0f, front.front().y, front.front().curve, front.front().kind });
 
         if (! single)
             front.erase (front.begin());
@@ -75,7 +86,8 @@ EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
         // The cut falls inside the segment from the last point before it to
         // the first point after it: split that segment there. A piece of a
         // bent segment follows the same curve law with its bend scaled by
-        // the piece's share of the segment's width.
+        // the piece's share of the segment's width; the pieces of a segment
+        // of another kind both keep its kind and tension.
         auto& left = back.back();
         const auto* a = &old.front();
         const auto* b = &old.back();
@@ -93,8 +105,15 @@ EnvelopeShape rotate (const EnvelopeShape& shape, long long offset)
         const float share = (cutX - a->x) / (b->x - a->x);
         const float level = shape.evaluate (cutX);
 
-        front.insert (front.begin(), { 0.0f, level, a->curve * (1.0f - share) });
-        left.curve = a->curve * share;
+        if (a->kind == SegmentKind::curve)
+        {
+            front.insert (front.begin(), { 0.0f, level, a->curve * (1.0f - share) });
+            left.curve = a->curve * share;
+        }
+        else
+        {
+            front.insert (front.begin(), { 0.0f, level, a->curve, a->kind });
+        }
         end.push_back ({ 1.0f, level, 0.0f });
     }
 
@@ -128,10 +147,11 @@ EnvelopeShape mirrorShape (const EnvelopeShape& shape)
         const auto& source = old[n - 1 - j];
 
         // The segment leaving new point j is the old segment arriving at its
-        // source point, run backwards; the last point carries the old last
-        // point's unused curve so that mirroring twice restores it.
-        const float curve = j + 1 < n ? old[n - 2 - j].curve : old[n - 1].curve;
-        points[j] = { fromGrid (gridUnit - toGrid (source.x)), source.y, negated (curve) };
+        // source point, run backwards, with its kind; the last point carries
+        // the old last point's unused curve and kind so that mirroring twice
+        // restores them.
+        const auto& segment = j + 1 < n ? old[n - 2 - j] : old[n - 1];
+        points[j] = { fromGrid (gridUnit - toGrid (source.x)), source.y, reversedTension (segment), segment.kind };
     }
 
     return EnvelopeShape (std::move (points));

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P (
         // rest of the flat top joins the painted level where they are equal.
         StrokeCase { "equal steps merge", flatTop, 4, Kind::steps, { { 0.1f, 0.5f }, { 0.4f, 0.5f }, { 0.6f, 0.5f } },
                      "0,500000,0;750000,500000,0;750000,1000000,0;1000000,1000000,0" },
+        // Painting inside a stairs segment: both pieces outside the span keep
+        // its kind and tension; the cut levels are the stairs' (2/7 and 4/7).
+        StrokeCase { "inside stairs", "0,0,0,3;1000000,1000000,0", 4, Kind::steps, { { 0.3f, 0.5f } },
+                     "0,0,0,3;250000,285714,0;250000,500000,0;500000,500000,0;500000,571429,0,3;1000000,1000000,0" },
         // Columns jumped over take the level of the path at their middles (0.375 and 0.625).
         StrokeCase { "fast pointer", flatTop, 4, Kind::steps, { { 0.1f, 0.0f }, { 0.9f, 1.0f } },
                      "0,0,0;250000,0,0;250000,343750,0;500000,343750,0;500000,656250,0;750000,656250,0;"
@@ -197,5 +201,11 @@ TEST (PaintStroke, RedundantPointsAreDropped)
     // A bent point is never on a straight line.
     const std::vector<EnvelopePoint> bent { { 0.0f, 0.0f, 0.0f }, { 0.5f, 0.5f, 0.3f }, { 1.0f, 1.0f, 0.0f } };
     EXPECT_EQ (PaintStroke::withoutRedundantPoints (bent).getNumPoints(), 3);
+
+    // Nor is a point of another kind, even with no tension; a repeated point
+    // passes its kind on with its curve.
+    const std::vector<EnvelopePoint> kinds { { 0.0f, 0.0f, 0.0f, SegmentKind::hold }, { 0.5f, 0.5f, 0.0f, SegmentKind::pulse },
+                                             { 0.5f, 0.5f, 0.2f, SegmentKind::sine }, { 1.0f, 1.0f, 0.0f } };
+    EXPECT_EQ (toText (PaintStroke::withoutRedundantPoints (kinds)), "0,0,0,1;500000,500000,200000,6;1000000,1000000,0");
 }
 } // namespace

@@ -32,6 +32,31 @@ TEST (ShapeTextWrite, KnownForms)
                "0,1000000,0;30000,0,-450000;1000000,1000000,1000000");
 }
 
+TEST (ShapeTextWrite, KindsAreAFourthFieldWrittenOnlyWhenNotCurve)
+{
+    const auto shape = shapeOf ({ { 0.0f, 0.2f, 0.3f, SegmentKind::stairs }, { 0.25f, 1.0f, 0.0f, SegmentKind::curve },
+                                  { 0.5f, 0.0f, -0.5f, SegmentKind::pulse }, { 0.75f, 0.5f, 1.0f, SegmentKind::sine },
+                                  { 1.0f, 1.0f, 0.0f, SegmentKind::hold } });
+    EXPECT_EQ (toText (shape), "0,200000,300000,3;250000,1000000,0;500000,0,-500000,4;750000,500000,1000000,6;1000000,1000000,0,1");
+    EXPECT_EQ (toPointsText (shape), "0,200000,300000;250000,1000000,0;500000,0,-500000;750000,500000,1000000;1000000,1000000,0");
+    EXPECT_EQ (toPointsText (makePresetShape (3)), toText (makePresetShape (3)));
+
+    // Every kind reads back as itself; a fourth field 0 is curve, read like any other field.
+    for (int number = 0; number < numSegmentKinds; ++number)
+    {
+        auto withKind = shape;
+        withKind.setPointKind (2, segmentKindFromNumber (number));
+        EnvelopeShape read;
+        ASSERT_TRUE (fromText (read, toText (withKind)));
+        EXPECT_EQ (read.getPoint (2).kind, segmentKindFromNumber (number));
+        EXPECT_EQ (toText (read), toText (withKind));
+    }
+
+    EnvelopeShape read;
+    ASSERT_TRUE (fromText (read, "0,1000000,0,0;1000000,1000000,0, +2;"));
+    EXPECT_EQ (toText (read), "0,1000000,0;1000000,1000000,0,2");
+}
+
 TEST (ShapeTextWrite, RoundsHalvesAwayFromZeroWithoutNegativeZero)
 {
     // k / 128 with odd k is exact in binary and lands on .5 when scaled by 10^6.
@@ -114,7 +139,12 @@ TEST (ShapeTextRead, RejectedFormsLeaveTheShapeUntouched)
         "0x10,1000000,0;1000000,1000000,0",
         "0.5,1000000,0;1000000,1000000,0",
         "1e6,1000000,0;1000000,1000000,0",
-        "0,1000000,0,0;1000000,1000000,0",      // four fields
+        "0,1000000,0,0,0;1000000,1000000,0",    // five fields
+        "0,1000000,0,7;1000000,1000000,0",      // a kind without a number
+        "0,1000000,0,-1;1000000,1000000,0",
+        "0,1000000,0,4294967299;1000000,1000000,0",
+        "0,1000000,0,;1000000,1000000,0",       // empty kind
+        "0,1000000,0,3 ;1000000,1000000,0",
         "0;1000000;0;1000000;1000000;0",
         "0,1000000,0\0;1000000,1000000,0"sv,    // NUL byte is not a separator
         "\0"sv,
@@ -202,6 +232,7 @@ TEST (ShapeTextRoundTrip, RandomShapesSurviveWithinOneMillionth)
             p.curve = kind == 3 ? -1.0f : kind == 4 ? 1.0f : unit (rng) * 2.0f - 1.0f;
             if (kind == 5 && &p != &pts.front())
                 p.x = (&p)[-1].x;
+            p.kind = pick (rng) < 5 ? SegmentKind::curve : segmentKindFromNumber (pick (rng) % numSegmentKinds);
         }
 
         const EnvelopeShape original (pts);
@@ -218,6 +249,7 @@ TEST (ShapeTextRoundTrip, RandomShapesSurviveWithinOneMillionth)
             ASSERT_NEAR (a.x, b.x, 1e-6f) << text;
             ASSERT_NEAR (a.y, b.y, 1e-6f) << text;
             ASSERT_NEAR (a.curve, b.curve, 1e-6f) << text;
+            ASSERT_EQ (a.kind, b.kind) << text;
         }
 
         // A shape that was read back writes the same text again.
@@ -230,7 +262,8 @@ TEST (ShapeTextRobustness, GarbageNeverBreaksAShape)
     std::mt19937 rng (7);
     const std::string alphabet = "0123456789,,,;;;-+ \t\n";
     const std::string seeds[] = { toText (makePresetShape (0)), toText (makePresetShape (8)),
-                                  "0,1000000,0;1000000,1000000,0;", "9999999999,-2147483649,+1;0,0,0" };
+                                  "0,1000000,0;1000000,1000000,0;", "9999999999,-2147483649,+1;0,0,0",
+                                  "0,0,300000,3;500000,1000000,-1000000,6;1000000,0,0,1" };
 
     std::uniform_int_distribution<int> byte (0, 255);
     std::uniform_int_distribution<size_t> length (0, 120);

@@ -279,3 +279,62 @@ TEST (ShapeTransforms, RandomShapesStayValidAndComeBack)
         EXPECT_LE (largestDifference (tableOf (shiftShapeLeft (shiftShapeRight (saved))), original, same, skip), 1e-5f);
     }
 }
+
+TEST (ShapeTransforms, KindsTravelWithTheirSegments)
+{
+    // Every kind once, the segments of the kinds that reverse into themselves
+    // on dyadic positions, and a curve segment wherever a shift cuts (at
+    // 1/16 and 15/16).
+    const EnvelopeShape shape (Points { { 0.0f, 0.3f, 0.4f }, { 0.125f, 0.8f, 0.5f, SegmentKind::sCurve },
+                                        { 0.25f, 0.1f, 0.0f, SegmentKind::stairs }, { 0.5f, 0.9f, -0.5f, SegmentKind::pulse },
+                                        { 0.625f, 0.2f, 0.3f, SegmentKind::hold }, { 0.6875f, 0.7f, 1.0f, SegmentKind::triangle },
+                                        { 0.75f, 0.4f, -1.0f, SegmentKind::sine }, { 0.875f, 0.6f, -0.6f },
+                                        { 1.0f, 0.5f, 0.2f, SegmentKind::stairs } });
+    SCOPED_TRACE (toText (shape));
+    const auto original = tableOf (shape);
+
+    // Invert keeps every kind and tension: the table turns upside down.
+    const auto inverted = invertShape (shape);
+    for (int i = 0; i < shape.getNumPoints(); ++i)
+    {
+        EXPECT_EQ (inverted.getPoint (i).kind, shape.getPoint (i).kind);
+        EXPECT_EQ (inverted.getPoint (i).curve, shape.getPoint (i).curve);
+    }
+    const auto invertedTable = tableOf (inverted);
+    for (int i = 0; i <= lastEntry; ++i)
+        ASSERT_NEAR (invertedTable[(size_t) i], 1.0f - original[(size_t) i], 1e-6f) << i;
+
+    // Mirror: the kind moves to the reversed segment's start; only a curve's bend is negated.
+    const auto mirrored = mirrorShape (shape);
+    const auto n = shape.getNumPoints();
+    for (int j = 0; j + 1 < n; ++j)
+    {
+        const auto& segment = shape.getPoint (n - 2 - j);
+        EXPECT_EQ (mirrored.getPoint (j).kind, segment.kind) << j;
+        EXPECT_EQ (mirrored.getPoint (j).curve, segment.kind == SegmentKind::curve ? -segment.curve : segment.curve) << j;
+    }
+    EXPECT_EQ (mirrored.getPoint (n - 1).kind, SegmentKind::stairs);
+
+    // The curve, S-curve, stairs and pulse segments play backwards (away from
+    // the edges of steps and pulses, where the level after the jump is taken
+    // in either direction).
+    std::mt19937 random (6);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (int round = 0; round < 4000; ++round)
+    {
+        const float x = unit (random) * 0.625f;
+        if (std::abs (x * 64.0f - std::round (x * 64.0f)) < 1e-3f)
+            continue;
+        ASSERT_NEAR (mirrored.evaluate (1.0f - x), shape.evaluate (x), 2e-6f) << x;
+    }
+
+    // Twice gives the text back, kinds and all.
+    EXPECT_EQ (toText (mirrorShape (mirrored)), toText (shape));
+    EXPECT_EQ (toText (invertShape (inverted)), toText (shape));
+
+    // Shifts cut inside the curve segments only: the kinds' segments move whole.
+    const auto right = tableOf (shiftShapeRight (shape));
+    const auto left = tableOf (shiftShapeLeft (shape));
+    EXPECT_LE (largestDifference (right, original, rotatedRight), 1e-5f);
+    EXPECT_LE (largestDifference (left, original, rotatedLeft), 1e-5f);
+}
