@@ -8,6 +8,7 @@
 #include "ParameterIds.h"
 #include "ParameterLayout.h"
 #include "ResampleTable.h"
+#include "SegmentKindsText.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "StateBlockCheck.h"
@@ -302,6 +303,26 @@ const char* SorvelAudioProcessor::shapePropertyName (int lane) noexcept
     return isValidLane (lane) ? names[lane] : "";
 }
 
+const char* SorvelAudioProcessor::kindsPropertyName (int lane) noexcept
+{
+    static const char* names[] = { "envVolumeKinds", "envLowPassKinds", "envHighPassKinds" };
+    return isValidLane (lane) ? names[lane] : "";
+}
+
+bool SorvelAudioProcessor::readLaneShape (const juce::ValueTree& tree, int lane, EnvelopeShape& shape)
+{
+    auto parsed = shape;
+
+    if (! fromText (parsed, tree.getProperty (shapePropertyName (lane)).toString().toStdString()))
+        return false;
+
+    if (const auto* kinds = tree.getPropertyPointer (kindsPropertyName (lane)))
+        applyKindsText (parsed, kinds->toString().toStdString());
+
+    shape = std::move (parsed);
+    return true;
+}
+
 void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeState (destData, nullptr);
@@ -321,7 +342,15 @@ void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
     {
         const auto shape = getShape (lane);
-        state.setProperty (shapePropertyName (lane), juce::String (toText (shape)), nullptr);
+        state.setProperty (shapePropertyName (lane), juce::String (toPointsText (shape)), nullptr);
+
+        // Only where some segment is not a curve, so that every other state
+        // stays as it always was; the live tree may hold a restored lane's
+        // kinds from before.
+        if (const auto kinds = toKindsText (shape); ! kinds.empty())
+            state.setProperty (kindsPropertyName (lane), juce::String (kinds), nullptr);
+        else
+            state.removeProperty (kindsPropertyName (lane), nullptr);
     }
 
     state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
@@ -398,9 +427,8 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
     {
         auto parsed = makeDefaultShape();
-        const auto text = tree.getProperty (shapePropertyName (lane)).toString().toStdString();
 
-        if (! fromText (parsed, text))
+        if (! readLaneShape (tree, lane, parsed))
             continue;
 
         {
@@ -538,9 +566,7 @@ std::optional<Sound> SorvelAudioProcessor::soundFromTree (const juce::ValueTree&
         if (! tree.hasProperty (shapePropertyName (lane)))
             continue;
 
-        const auto text = tree.getProperty (shapePropertyName (lane)).toString().toStdString();
-
-        if (! fromText (sound.shapes[(size_t) lane], text))
+        if (! readLaneShape (tree, lane, sound.shapes[(size_t) lane]))
         {
             error = juce::String ("Its ") + laneNames[lane] + " shape cannot be read.";
             return std::nullopt;

@@ -53,8 +53,16 @@ public:
     EnvelopeShape getShape (int lane) const;
     void setShape (int lane, const EnvelopeShape& shape);
 
-    // Names of the saved-state properties holding each lane's shape text.
+    // Names of the saved-state properties holding each lane's shape text
+    // (its points in the three-field form) and, only when some segment is not
+    // a curve, its segments' kinds (see SegmentKindsText.h).
     static const char* shapePropertyName (int lane) noexcept;
+    static const char* kindsPropertyName (int lane) noexcept;
+
+    // A lane's shape from a saved tree's properties: false, leaving `shape`
+    // alone, when the shape text cannot be read; a kinds text that does not
+    // fit the points read is ignored whole, and they play as curves.
+    static bool readLaneShape (const juce::ValueTree& tree, int lane, EnvelopeShape& shape);
 
     juce::AudioProcessorValueTreeState valueTreeState;
     EnvelopeEngine engine;

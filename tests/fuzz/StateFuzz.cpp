@@ -3,12 +3,14 @@
 // parameters in range) and must never crash, not even on the small stack
 // some hosts restore on: each input is restored on a thread with a 256 KiB
 // stack, so that code recursing as deep as its input shows up as a crash
-// within inputs of a few kilobytes.
+// within inputs of a few kilobytes. The seeds include lanes' kinds texts,
+// good and damaged.
 #include <pthread.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "SorvelAudioProcessor.h"
 
@@ -42,6 +44,8 @@ void* restoreAndCheck (void* given)
         check (shape.getNumPoints() >= 2);
         check (shape.getPoint (0).x == 0.0f);
         check (shape.getPoint (shape.getNumPoints() - 1).x == 1.0f);
+        for (int i = 0; i < shape.getNumPoints(); ++i)
+            check (isSegmentKindNumber (segmentKindNumber (shape.getPoint (i).kind)));
         for (int j = 0; j < ShapeTable::size; j += 256)
             check (processor.engine.tables[(size_t) lane].get (j) == shape.evaluate (float (j) * 0.000244140625f));
     }
@@ -49,10 +53,17 @@ void* restoreAndCheck (void* given)
     for (auto* parameter : processor.getParameters())
         check (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f);
 
-    // Whatever was restored saves and restores again.
+    // Whatever was restored saves and restores again, kinds and all.
+    std::vector<EnvelopeShape> restored;
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        restored.push_back (processor.getShape (lane));
+
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        check (processor.getShape (lane) == restored[(size_t) lane]);
     return nullptr;
 }
 } // namespace

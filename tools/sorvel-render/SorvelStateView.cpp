@@ -1,5 +1,8 @@
 #include "SorvelStateView.h"
 
+#include "SegmentKindsText.h"
+#include "ShapeText.h"
+
 std::optional<SorvelStateView> SorvelStateView::fromHostState (const juce::MemoryBlock& hostState)
 {
     const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
@@ -28,7 +31,17 @@ std::optional<SorvelStateView> SorvelStateView::fromHostState (const juce::Memor
         view.values[child->getStringAttribute ("id")] = (float) child->getDoubleAttribute ("value");
 
     for (auto property : { "envVolume", "envLowPass", "envHighPass" })
-        view.shapes[property] = xml->getStringAttribute (property);
+    {
+        // The lane's kinds, kept beside its points, join them in the text form.
+        const auto text = xml->getStringAttribute (property);
+        EnvelopeShape shape;
+
+        if (fromText (shape, text.toStdString())
+            && applyKindsText (shape, xml->getStringAttribute (juce::String (property) + "Kinds").toStdString()))
+            view.shapes[property] = juce::String (toText (shape));
+        else
+            view.shapes[property] = text;
+    }
 
     return view;
 }

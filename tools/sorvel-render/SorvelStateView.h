@@ -17,7 +17,8 @@ public:
     // The plain value of a parameter (hertz, index, 0/1...), or `fallback`.
     float parameter (const juce::String& id, float fallback) const;
 
-    // The shape text stored for a lane (envVolume, envLowPass, envHighPass).
+    // The shape text stored for a lane (envVolume, envLowPass, envHighPass),
+    // in the text form with the lane's kinds when the state holds them.
     juce::String shapeText (const juce::String& property) const;
 
 private:
