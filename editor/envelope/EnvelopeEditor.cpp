@@ -8,6 +8,7 @@
 #include "DenseCurve.h"
 #include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
+#include "SegmentLaw.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
@@ -126,7 +127,7 @@ juce::Point<float> EnvelopeEditor::curveHandleCentre (int segment) const noexcep
 {
     const auto& a = shape.getPoint (segment);
     const auto& b = shape.getPoint (segment + 1);
-    return toScreen ((a.x + b.x) * 0.5f, a.y + (b.y - a.y) * applyCurve (0.5f, a.curve));
+    return toScreen ((a.x + b.x) * 0.5f, a.y + (b.y - a.y) * segmentFraction (a.kind, 0.5f, a.curve));
 }
 
 EnvelopeEditor::Target EnvelopeEditor::findTarget (juce::Point<float> position) const noexcept
@@ -458,7 +459,33 @@ juce::Path EnvelopeEditor::createCurvePath (juce::Rectangle<float> area) const
         const auto& a = shape.getPoint (i);
         const auto& b = shape.getPoint (i + 1);
 
-        if (std::abs (a.curve) > 0.001f && b.x > a.x)
+        if (a.kind != SegmentKind::curve && b.x > a.x)
+        {
+            // Every other kind is drawn as it sounds: evaluated twice per
+            // pixel, its jumps (hold, stairs, pulses) drawn vertical.
+            const auto stepped = a.kind == SegmentKind::hold || a.kind == SegmentKind::stairs || a.kind == SegmentKind::pulse;
+            const auto samples = juce::jlimit (2, 8192, (int) std::ceil ((b.x - a.x) * area.getWidth() * 2.0f));
+            auto level = a.y;
+
+            for (int j = 1; j < samples; ++j)
+            {
+                const auto x = a.x + (b.x - a.x) * (float) j / (float) samples;
+                const auto next = segmentLevel (a, b, x);
+
+                if (stepped && next != level)
+                    path.lineTo (toScreen (x, level));
+
+                path.lineTo (toScreen (x, next));
+                level = next;
+            }
+
+            // The level the segment arrives with, then the jump to the next point's.
+            const auto arriving = a.y + (b.y - a.y) * segmentFraction (a.kind, std::nextafter (1.0f, 0.0f), a.curve);
+            path.lineTo (toScreen (b.x, stepped ? level : arriving));
+            path.lineTo (toScreen (b.x, arriving));
+            path.lineTo (toScreen (b.x, b.y));
+        }
+        else if (std::abs (a.curve) > 0.001f && b.x > a.x)
         {
             const auto pieces = juce::jlimit (8, 96, (int) ((b.x - a.x) * area.getWidth() / 3.0f));
 

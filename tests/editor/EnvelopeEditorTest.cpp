@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -795,6 +796,48 @@ TEST_F (EnvelopeEditorTest, ADenseSmoothShapeIsDrawnAlongItsCurve)
                 EXPECT_FALSE (coloursMatch (image.getPixelAt (x, far), lane, 30)) << x << ", " << far;
             }
         }
+    }
+}
+
+TEST_F (EnvelopeEditorTest, EveryKindIsDrawnAsItSounds)
+{
+    // One segment over the whole plot: in every column away from a jump the
+    // curve's colour lies at the level the lane plays there.
+    setSwitch (processor, "volOn", true);
+    const juce::Colour lane (0xff4fd1a5);
+    const auto levelAt = [this] (float column) { return editor.getShape().evaluate ((column + 0.5f - 12.0f) / 884.0f); };
+
+    for (const auto kind : { SegmentKind::hold, SegmentKind::sCurve, SegmentKind::stairs, SegmentKind::pulse,
+                             SegmentKind::triangle, SegmentKind::sine })
+    {
+        SCOPED_TRACE (segmentKindNumber (kind));
+        load (makeShape ({ { 0.0f, 0.1f, kind == SegmentKind::sCurve ? 0.6f : 0.0f, kind }, { 1.0f, 0.9f, 0.0f } }));
+        const auto image = render();
+        int checked = 0;
+
+        for (int x = 14; x < 895; x += 3)
+        {
+            const auto level = levelAt ((float) x);
+
+            // Away from jumps, and from the bend handle, drawn over the curve.
+            if (std::abs (levelAt ((float) x - 2.0f) - level) > 0.05f || std::abs (levelAt ((float) x + 2.0f) - level) > 0.05f
+                || std::abs ((float) x - editor.curveHandleCentre (0).x) < 10.0f)
+                continue;
+
+            // A flat stretch's two-pixel stroke may straddle rows: the
+            // brighter of them carries the colour.
+            const auto y = juce::roundToInt (screen (0.0f, level).y);
+            auto brightest = image.getPixelAt (x, y - 1);
+            for (const auto row : { y, y + 1 })
+                if (image.getPixelAt (x, row).getBrightness() > brightest.getBrightness())
+                    brightest = image.getPixelAt (x, row);
+
+            EXPECT_TRUE (coloursMatch (brightest, lane, 12)) << x << ", " << y;
+            ++checked;
+        }
+
+        EXPECT_GT (checked, 150);
+        keep (image, ("segment-kind-" + std::to_string (segmentKindNumber (kind))).c_str());
     }
 }
 
