@@ -653,6 +653,48 @@ TEST (RenderToolState, TheShapesOfALoadedStateArePlayed)
     }
 }
 
+TEST (RenderToolState, TheShapeOptionDrawsALaneWithItsKinds)
+{
+    const auto folder = testFolder();
+    const auto input = folder.getChildFile ("in.wav");
+    const auto saved = folder.getChildFile ("saved.state");
+    constexpr double rate = 48000.0;
+    writeWav (input, sine (1, (int) rate * 2, rate, 440.0, 0.5f), rate, 32);
+
+    // A hold at the top for the first half of each quarter note, then the
+    // bottom: as a plain curve the first segment would be a ramp down. A
+    // later --shape for a lane takes the place of an earlier one.
+    const auto result = runTool ({ "--shape", "volume=0,0,0;1000000,0,0", "--shape", "volume=0,1000000,0,1;500000,0,0;1000000,0,0",
+                                   "--shape", "lowpass=0,0,0,3;1000000,1000000,0", input.getFullPathName(),
+                                   folder.getChildFile ("held.wav").getFullPathName(), "--save-state", saved.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto out = readWav (folder.getChildFile ("held.wav"));
+    const auto beat = (int) rate / 2; // 120 bpm
+    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
+
+    for (int start = 0; start + beat <= out.audio.getNumSamples(); start += beat)
+    {
+        SCOPED_TRACE (start);
+        EXPECT_NEAR (rms (out.audio, start + settle, beat / 2 - 2 * settle), 0.5f / std::sqrt (2.0f), 0.01f);
+        EXPECT_LT (rms (out.audio, start + beat / 2 + settle, beat / 2 - 2 * settle), 1.0e-3f);
+    }
+
+    // The saved state keeps the points in three fields and the kinds beside them.
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (saved.loadFileAsData (hostState));
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (host, nullptr);
+    juce::MemoryBlock own;
+    ASSERT_TRUE (own.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()));
+    const auto sorvel = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (sorvel, nullptr);
+    EXPECT_EQ (sorvel->getStringAttribute ("envVolume"), "0,1000000,0;500000,0,0;1000000,0,0");
+    EXPECT_EQ (sorvel->getStringAttribute ("envVolumeKinds"), "1,0,0");
+    EXPECT_EQ (sorvel->getStringAttribute ("envLowPassKinds"), "3,0");
+    EXPECT_FALSE (sorvel->hasAttribute ("envHighPassKinds"));
+}
+
 //==============================================================================
 // Third-party VST3 effects from Debian's zam-plugins.
 
@@ -1284,6 +1326,10 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "OptionWhereAFileGoes", 2, "--state needs a value, not the option --bpm",
                     render ({ "--state", "--bpm", "120" }) },
         ErrorCase { "TempoNotANumber", 2, "--bpm needs a number", render ({ "--bpm", "fast" }) },
+        ErrorCase { "ShapeWithoutLane", 2, "--shape needs LANE=TEXT", render ({ "--shape", "0,0,0;1000000,0,0" }) },
+        ErrorCase { "ShapeOfAnUnknownLane", 2, "--shape needs a lane, volume, lowpass or highpass",
+                    render ({ "--shape", "treble=0,0,0;1000000,0,0" }) },
+        ErrorCase { "ShapeUnreadable", 2, "is not a shape", render ({ "--shape", "volume=0,0,0,9;1000000,0,0" }) },
         ErrorCase { "BlockSizeZero", 2, "--block needs a whole number", render ({ "--block", "0" }) },
         ErrorCase { "PpqResolutionFractional", 2, "--ppq-resolution needs a whole number",
                     render ({ "--ppq-resolution", "960.5" }) },

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ShapeText.h"
 #include "ToolError.h"
 
 namespace
@@ -229,6 +230,8 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
 
             options.settings.push_back (setting);
         }
+        else if (arg == "--shape")
+            options.shapes.push_back (parseShapeSetting (value()));
         else if (arg == "--state")
             options.stateIn = fileArgument (value());
         else if (arg == "--save-state")
@@ -268,6 +271,27 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
     return options;
 }
 
+ShapeSetting parseShapeSetting (const juce::String& text)
+{
+    if (! text.containsChar ('='))
+        usageError ("--shape needs LANE=TEXT, such as --shape volume=0,1000000,0,4;1000000,0,0; got '" + text + "'");
+
+    const auto lane = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto shapeText = text.fromFirstOccurrenceOf ("=", false, false).trim();
+    const juce::StringArray lanes { "volume", "lowpass", "highpass" };
+    ShapeSetting setting;
+    setting.lane = lanes.indexOf (lane, true);
+
+    if (setting.lane < 0)
+        usageError ("--shape needs a lane, volume, lowpass or highpass, before '=': '" + text + "'");
+
+    if (! fromText (setting.shape, shapeText.toStdString()))
+        usageError ("--shape " + lane + ": '" + shapeText.substring (0, 80)
+                    + "' is not a shape (points x,y,curve or x,y,curve,kind in millionths, separated by ';')");
+
+    return setting;
+}
+
 juce::String usageText()
 {
     return R"(sorvel-render: renders an audio file through a VST3 effect, offline, as a DAW's export does.
@@ -280,7 +304,7 @@ usage:
                                        that preset alone; --bars N: the loop's length)
   sorvel-render --list-params          list the plug-in's parameters and values
   sorvel-render --list-presets         list Sorvel's factory and user presets
-  sorvel-render [--state FILE] [--preset P] [--set ...] --save-preset FILE.vstpreset
+  sorvel-render [--state FILE] [--preset P] [--shape ...] [--set ...] --save-preset FILE.vstpreset
                                        write that sound as a preset file
 
 plug-in:
@@ -294,13 +318,18 @@ plug-in:
                          e.g. --set division=1/8 --set lpOn=on --set lpFreq=2k
                          (ID: Sorvel's parameter IDs, a VST3 parameter number, or the name;
                          a value outside the parameter's range is refused)
+  --shape LANE=TEXT      draw a lane's shape (LANE: volume, lowpass, highpass) in the text
+                         form: points x,y,curve[,kind] in millionths separated by ';', kind
+                         0 curve, 1 hold, 2 S-curve, 3 stairs, 4 pulse, 5 triangle, 6 sine,
+                         e.g. --shape volume=0,1000000,0,4;1000000,0,0 (a gate of 8 pulses);
+                         after --state and --preset, before the --set values
   --state FILE           load a saved state (.vstpreset, or one saved with --save-state)
                          before the --set values are applied
   --save-state FILE      save the state after rendering (.vstpreset when the name ends so)
   --preset NAME|FILE     load a Sorvel preset: a name as --list-presets shows it (factory or
                          user; case does not matter where only one name fits), or a
                          .vstpreset file; after --state, before the --set values
-  --save-preset FILE     write the sound (--state, --preset and --set) as a Sorvel preset
+  --save-preset FILE     write the sound (--state, --preset, --shape and --set) as a Sorvel preset
                          file named after FILE; with INPUT and OUTPUT, after rendering
   --presets-folder DIR   the user presets (default: ~/.vst3/presets/Ostrakel/Sorvel)
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "SegmentKindsText.h"
+#include "ShapeText.h"
 #include "StateBlockCheck.h"
 #include "ToolError.h"
 
@@ -34,6 +36,57 @@ bool isPreset (const juce::MemoryBlock& data)
     return data.getSize() >= 4 && std::memcmp (data.getData(), "VST3", 4) == 0;
 }
 } // namespace
+
+void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSetting>& shapes)
+{
+    if (shapes.empty())
+        return;
+
+    const auto refuse = [&plugin]
+    { throw ToolError (ExitCode::badParameter, "--shape: the plug-in " + plugin.getName() + " keeps no Sorvel shapes"); };
+
+    // The host's block holds the plug-in's own block, base64-encoded, which
+    // the framework's wrapper may have followed with data of its own (kept).
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock own;
+
+    if (component == nullptr || ! own.fromBase64Encoding (component->getAllSubText()) || own.getSize() < 9)
+        refuse();
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+
+    if (xml == nullptr || ! xml->hasTagName ("SorvelState"))
+        refuse();
+
+    static const char* const shapeNames[] = { "envVolume", "envLowPass", "envHighPass" };
+
+    for (const auto& setting : shapes)
+    {
+        const juce::String name (shapeNames[setting.lane]);
+        xml->setAttribute (name, juce::String (toPointsText (setting.shape)));
+
+        if (const auto kinds = toKindsText (setting.shape); ! kinds.empty())
+            xml->setAttribute (name + "Kinds", juce::String (kinds));
+        else
+            xml->removeAttribute (name + "Kinds");
+    }
+
+    const auto ownLength = (std::size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (own.getData()) + 4) + 9;
+    juce::MemoryBlock rewritten;
+    juce::AudioProcessor::copyXmlToBinary (*xml, rewritten);
+
+    if (ownLength < own.getSize())
+        rewritten.append (static_cast<const char*> (own.getData()) + ownLength, own.getSize() - ownLength);
+
+    component->deleteAllTextElements();
+    component->addTextElement (rewritten.toBase64Encoding());
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*host, changed);
+    plugin.setStateInformation (changed.getData(), (int) changed.getSize());
+}
 
 bool isPresetFileName (const juce::File& file)
 {

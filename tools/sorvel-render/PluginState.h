@@ -1,6 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "RenderOptions.h"
 
 // Saved states of a hosted VST3 plug-in, in two forms: the .vstpreset file
 // that VST3 hosts exchange, and the host's own state block (what a JUCE
@@ -20,6 +24,12 @@ void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, con
 // The plug-in's current state: a .vstpreset when `asPreset`, else the
 // host's state block. Throws ToolError (renderFailed) if there is none.
 juce::MemoryBlock save (juce::AudioPluginInstance& plugin, bool asPreset);
+
+// Gives a hosted Sorvel the --shape lanes' shapes through its saved state:
+// each lane's points in its shape property, its kinds beside them (see the
+// plug-in's state). Throws ToolError (badParameter) when the plug-in keeps
+// no Sorvel state.
+void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSetting>& shapes);
 
 bool isPresetFileName (const juce::File& file);
 } // namespace PluginState

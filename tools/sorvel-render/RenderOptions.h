@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "EnvelopeShape.h"
+
 // A note-on time typed with --notes: seconds, or quarter notes ("b" suffix).
 struct NoteTime
 {
@@ -16,6 +18,14 @@ struct ParameterSetting
 {
     juce::String id;
     juce::String text;
+};
+
+// One --shape LANE=TEXT, read: the lane (0 volume, 1 low pass, 2 high pass)
+// and its shape.
+struct ShapeSetting
+{
+    int lane = 0;
+    EnvelopeShape shape;
 };
 
 // The host transport reported to the plug-in for the first sample of the
@@ -55,6 +65,7 @@ struct RenderOptions
     juce::File midiFile;
     std::vector<NoteTime> notes;
     std::vector<ParameterSetting> settings;
+    std::vector<ShapeSetting> shapes;
     juce::File stateIn, stateOut;
     juce::String preset;       // --preset: a preset's name or file, loaded after --state
     juce::File presetOut;      // --save-preset
@@ -71,5 +82,10 @@ RenderOptions parseCommandLine (const juce::StringArray& args);
 // Reads a --notes list such as "0, 1.5, 4b": plain numbers and an "s" suffix
 // are seconds, a "b" suffix quarter notes. Throws ToolError (usage).
 std::vector<NoteTime> parseNoteList (const juce::String& text);
+
+// Reads a --shape value such as "lowpass=0,0,0,3;1000000,1000000,0": a lane
+// (volume, lowpass or highpass), "=", and a shape in the text form, kinds
+// included. Throws ToolError (usage).
+ShapeSetting parseShapeSetting (const juce::String& text);
 
 juce::String usageText();
