@@ -841,6 +841,29 @@ TEST_F (EnvelopeEditorTest, EveryKindIsDrawnAsItSounds)
     }
 }
 
+TEST (DenseCurve, ColumnsSpanTheTurnsOfSegmentsOfOtherKinds)
+{
+    // A thousand points over the first half, then one segment of 32 pulses
+    // from the bottom to the top: every column of the second half holds a
+    // change of level (half a pulse is 0.0078 of the cycle, a column 0.01).
+    std::vector<EnvelopePoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back ({ 0.5f * (float) i / 1000.0f, 0.5f, 0.0f });
+    points.push_back ({ 0.5f, 0.0f, 1.0f, SegmentKind::pulse });
+    points.push_back ({ 1.0f, 1.0f, 0.0f });
+
+    const auto columns = measureDenseCurve (EnvelopeShape (std::move (points)), 100);
+
+    for (int c = 50; c < 100; ++c)
+    {
+        EXPECT_EQ (columns[(size_t) c].low, 0.0f) << c;
+        EXPECT_EQ (columns[(size_t) c].high, 1.0f) << c;
+    }
+
+    EXPECT_EQ (columns[20].low, 0.5f);
+    EXPECT_EQ (columns[20].high, 0.5f);
+}
+
 TEST_F (EnvelopeEditorTest, ADenseShapeCanBeEditedAndItsHitTestIsTheLinearOnes)
 {
     // Random levels, so that points crowd every column, with a wide bent
