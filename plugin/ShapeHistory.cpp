@@ -48,55 +48,55 @@ private:
     bool skipFirstPerform;
 };
 
-// One change of all three lanes' shapes together.
-class ShapeHistory::EveryLaneStep : public juce::UndoableAction
+// A whole sound replaced at once, with the preset it came from.
+class ShapeHistory::SoundStep : public juce::UndoableAction
 {
 public:
-    EveryLaneStep (ShapeHistory& ownerToUse, LaneShapes beforeToUse, LaneShapes afterToUse)
+    SoundStep (ShapeHistory& ownerToUse, Sound beforeToUse, PresetOrigin originBeforeToUse, Sound afterToUse,
+               PresetOrigin originAfterToUse)
         : owner (ownerToUse),
           before (std::move (beforeToUse)),
-          after (std::move (afterToUse))
+          after (std::move (afterToUse)),
+          originBefore (std::move (originBeforeToUse)),
+          originAfter (std::move (originAfterToUse))
     {
     }
 
     bool perform() override
     {
-        applyWhereChanged (before, after);
+        owner.lastLane = everyLane;
+        owner.applySound (after, originAfter);
         return true;
     }
 
     bool undo() override
     {
-        applyWhereChanged (after, before);
+        owner.lastLane = everyLane;
+        owner.applySound (before, originBefore);
         return true;
     }
 
     int getSizeInUnits() override
     {
+        // The origins' sounds are as large again.
         int points = 0;
 
-        for (size_t lane = 0; lane < before.size(); ++lane)
-            points += before[lane].getNumPoints() + after[lane].getNumPoints();
+        for (const auto* sound : { &before, &after, &originBefore.sound, &originAfter.sound })
+            for (const auto& shape : sound->shapes)
+                points += shape.getNumPoints();
 
         return points;
     }
 
 private:
-    void applyWhereChanged (const LaneShapes& from, const LaneShapes& to)
-    {
-        owner.lastLane = everyLane;
-
-        for (size_t lane = 0; lane < to.size(); ++lane)
-            if (! (from[lane] == to[lane]))
-                owner.apply ((int) lane, to[lane]);
-    }
-
     ShapeHistory& owner;
-    const LaneShapes before, after;
+    const Sound before, after;
+    const PresetOrigin originBefore, originAfter;
 };
 
-ShapeHistory::ShapeHistory (ApplyShape applyToUse)
-    : apply (std::move (applyToUse)),
+ShapeHistory::ShapeHistory (ApplyShape applyShapeToUse, ApplySound applySoundToUse)
+    : apply (std::move (applyShapeToUse)),
+      applySound (std::move (applySoundToUse)),
       manager (maximumPointsHeld, minimumSteps)
 {
 }
@@ -124,15 +124,16 @@ bool ShapeHistory::add (int lane, const EnvelopeShape& before, const EnvelopeSha
     return manager.perform (new Step (*this, lane, before, after, alreadyApplied));
 }
 
-bool ShapeHistory::performEveryLane (const LaneShapes& before, const LaneShapes& after, const juce::String& description)
+bool ShapeHistory::performSound (const Sound& before, const PresetOrigin& originBefore, const Sound& after,
+                                 const PresetOrigin& originAfter, const juce::String& description)
 {
     dropIfStale();
 
-    if (before == after)
+    if (before == after && originBefore == originAfter)
         return false;
 
     manager.beginNewTransaction (description);
-    return manager.perform (new EveryLaneStep (*this, before, after), description);
+    return manager.perform (new SoundStep (*this, before, originBefore, after, originAfter), description);
 }
 
 juce::String ShapeHistory::getUndoDescription()

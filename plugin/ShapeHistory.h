@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <functional>
 
@@ -8,12 +7,15 @@
 
 #include "EnvelopeLane.h"
 #include "EnvelopeShape.h"
+#include "PresetOrigin.h"
+#include "Sound.h"
 
-// The undo history of the lanes' shapes: one step per change made in the
-// window (a whole drag, a double-click, a preset, a paste, a tool), across
-// all lanes, kept for as long as the plug-in instance lives. Undoing or
-// redoing a step hands the stored shape to the processor like any edit.
-// Parameters are not recorded here: hosts keep their own undo for those.
+// The undo history of the window's edits: one step per change made there (a
+// whole drag, a double-click, a shape preset, a paste, a tool, a preset
+// loaded), across all lanes, kept for as long as the plug-in instance lives.
+// Undoing or redoing a step hands the stored shape to the processor like any
+// edit. Parameters are recorded only as part of a whole sound (a preset
+// loaded): the knobs' own moves are the host's to undo.
 //
 // Message thread only, except clearFromAnyThread().
 class ShapeHistory
@@ -22,15 +24,16 @@ public:
     // Hands a shape to the processor (setShape).
     using ApplyShape = std::function<void (int lane, const EnvelopeShape& shape)>;
 
+    // Hands a whole sound to the processor, with the preset it came from.
+    using ApplySound = std::function<void (const Sound& sound, const PresetOrigin& origin)>;
+
     // At least this many steps are kept, however large the shapes.
     static constexpr int minimumSteps = 100;
 
-    // What undo() and redo() return for a step that changed every lane at once.
+    // What undo() and redo() return for a step that replaced the whole sound.
     static constexpr int everyLane = numEnvelopeLanes;
 
-    using LaneShapes = std::array<EnvelopeShape, numEnvelopeLanes>;
-
-    explicit ShapeHistory (ApplyShape applyToUse);
+    ShapeHistory (ApplyShape applyShapeToUse, ApplySound applySoundToUse);
     ~ShapeHistory();
 
     // Replaces the lane's shape `before` by `after` as one step. Returns false,
@@ -41,10 +44,13 @@ public:
     // every step was sent as it happened). Returns false when nothing changed.
     bool recordApplied (int lane, const EnvelopeShape& before, const EnvelopeShape& after);
 
-    // Replaces all three shapes as one step named `description` (a whole
-    // sound loaded at once); lanes whose shape stays the same are not sent.
-    // Returns false, recording and sending nothing, when no lane changes.
-    bool performEveryLane (const LaneShapes& before, const LaneShapes& after, const juce::String& description);
+    // Replaces the whole sound, and the preset it came from, as one step
+    // named `description` (a preset loaded): undo hands back `before` with
+    // `originBefore`, redo `after` with `originAfter`, as the first perform
+    // does. Returns false, recording and sending nothing, when neither the
+    // sound nor its origin changes.
+    bool performSound (const Sound& before, const PresetOrigin& originBefore, const Sound& after,
+                       const PresetOrigin& originAfter, const juce::String& description);
 
     // The name of the step undo() would take back ("" for a single-lane edit
     // or when there is none).
@@ -54,7 +60,7 @@ public:
     bool canRedo();
 
     // Take back, or bring back, one step. Each returns the lane whose shape it
-    // changed, or -1 when there was nothing to do.
+    // changed (everyLane for a whole sound), or -1 when there was nothing to do.
     int undo();
     int redo();
 
@@ -72,12 +78,13 @@ public:
 
 private:
     class Step;
-    class EveryLaneStep;
+    class SoundStep;
 
     void dropIfStale();
     bool add (int lane, const EnvelopeShape& before, const EnvelopeShape& after, bool alreadyApplied);
 
     ApplyShape apply;
+    ApplySound applySound;
     juce::UndoManager manager;
     int lastLane = -1;
     std::atomic<bool> stale { false };

@@ -68,6 +68,11 @@ SorvelAudioProcessor::SorvelAudioProcessor()
     hpResValue = valueTreeState.getRawParameterValue (id::hpRes);
     hpSlopeValue = valueTreeState.getRawParameterValue (id::hpSlope);
 
+    for (auto* parameter : getParameters())
+        if (isPartOfSound (*parameter))
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                soundParameters.push_back ({ ranged, valueTreeState.getRawParameterValue (ranged->paramID) });
+
     preset.sound = getSound();
 
     const juce::ScopedLock lock (audioTraceLock);
@@ -495,23 +500,14 @@ float plainOf (const juce::AudioProcessorParameter& parameter, float normalised)
 
     return normalised;
 }
-
-float normalisedOf (const juce::AudioProcessorParameter& parameter, float plain)
-{
-    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
-        return ranged->convertTo0to1 (plain);
-
-    return plain;
-}
 } // namespace
 
 Sound SorvelAudioProcessor::getSound() const
 {
     Sound sound;
 
-    for (const auto* parameter : getParameters())
-        if (isPartOfSound (*parameter))
-            sound.values.push_back (plainOf (*parameter, parameter->getValue()));
+    for (const auto& [parameter, value] : soundParameters)
+        sound.values.push_back (value->load());
 
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
         sound.shapes[(size_t) lane] = getShape (lane);
@@ -589,6 +585,42 @@ std::optional<Sound> SorvelAudioProcessor::readSound (const void* data, size_t s
     return soundFromTree (tree, error);
 }
 
+void SorvelAudioProcessor::applySound (const Sound& sound, const PresetOrigin& origin)
+{
+    for (size_t k = 0; k < soundParameters.size() && k < sound.values.size(); ++k)
+    {
+        const auto& [parameter, value] = soundParameters[k];
+        const auto plain = sound.values[k];
+        auto now = value->load();
+
+        if (juce::exactlyEqual (plain, now))
+            continue;
+
+        // Moved as a user moves a control, so that the host records each change.
+        if (! Sound::isSameValue (plain, now))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+            parameter->endChangeGesture();
+            now = value->load();
+        }
+
+        // The framework hands the audio thread the plain value of the
+        // normalised value it reports, which on a skewed range can land a
+        // rounding step away (and no normalised value gives back some of a
+        // new instance's values): the audio thread gets exactly the value the
+        // sound has, unless the host has moved the parameter meanwhile.
+        if (Sound::isSameValue (plain, now))
+            value->compare_exchange_strong (now, plain);
+    }
+
+    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+        if (const auto& shape = sound.shapes[(size_t) lane]; ! (getShape (lane) == shape))
+            setShape (lane, shape);
+
+    setPresetOrigin (origin);
+}
+
 juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, const juce::String& name,
                                              const PresetIdentity& identity)
 {
@@ -598,46 +630,12 @@ juce::Result SorvelAudioProcessor::loadSound (const void* data, size_t size, con
     if (! sound.has_value())
         return juce::Result::fail (error);
 
-    // Moved as a user moves a control, so that the host records each change.
-    size_t k = 0;
-
-    for (auto* parameter : getParameters())
-    {
-        if (! isPartOfSound (*parameter))
-            continue;
-
-        const auto plain = sound->values[k++];
-
-        if (juce::approximatelyEqual (plain, plainOf (*parameter, parameter->getValue())))
-            continue;
-
-        const auto target = normalisedOf (*parameter, plain);
-
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (target);
-        parameter->endChangeGesture();
-    }
-
-    ShapeHistory::LaneShapes before;
-
-    for (int lane = 0; lane < numEnvelopeLanes; ++lane)
-        before[(size_t) lane] = getShape (lane);
-
-    shapeHistory.performEveryLane (before, sound->shapes, "Load preset " + name);
-    setPresetSaved (name, identity);
+    PresetOrigin loaded;
+    loaded.name = name.isNotEmpty() ? name : juce::String (initPresetName);
+    loaded.identity = identity;
+    loaded.sound = *sound;
+    shapeHistory.performSound (getSound(), getPresetOrigin(), *sound, loaded, "Load preset " + name);
     return juce::Result::ok();
-}
-
-juce::String SorvelAudioProcessor::getPresetName() const
-{
-    const juce::ScopedLock lock (presetLock);
-    return preset.name;
-}
-
-PresetIdentity SorvelAudioProcessor::getPresetIdentity() const
-{
-    const juce::ScopedLock lock (presetLock);
-    return preset.identity;
 }
 
 PresetOrigin SorvelAudioProcessor::getPresetOrigin() const
@@ -654,6 +652,18 @@ void SorvelAudioProcessor::setPresetOrigin (PresetOrigin origin)
     }
 
     presetVersion.fetch_add (1);
+}
+
+juce::String SorvelAudioProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return preset.name;
+}
+
+PresetIdentity SorvelAudioProcessor::getPresetIdentity() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return preset.identity;
 }
 
 bool SorvelAudioProcessor::isSoundChanged() const

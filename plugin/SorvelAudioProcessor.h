@@ -106,13 +106,15 @@ public:
     // Loads a whole sound from a saved state block (what getStateInformation
     // writes, as a preset file carries it) as the preset of this name and
     // place. Message thread. The block passes the same checks as a restore
-    // and every
-    // shape in it must read; otherwise nothing changes and the result says
-    // why. Each parameter that changes is moved as a user would move it
+    // and every shape in it must read; otherwise nothing changes and the
+    // result says why. Each parameter that changes is moved as a user would move it
     // (gesture begin, value, gesture end), so the host records it; those
     // that stay are not touched. A parameter or shape the block lacks takes
-    // a new instance's value. The three shapes change as one step of the
-    // shape history, "Load preset <name>". The instance's own properties
+    // a new instance's value. The whole change (parameters, the three
+    // shapes, the preset's name, place and mark) is one step of the shape history,
+    // "Load preset <name>": its undo moves everything back the same way, to
+    // exactly the values the audio thread used before, and its redo loads
+    // the sound again. The instance's own properties
     // (audio view, window size), Retrigger (a trigger, not a setting) and
     // the host's Bypass are left as they are. The audio thread only ever
     // sees new parameter values and tables, as with edits by hand.
@@ -124,7 +126,8 @@ public:
     // the audio thread.
     std::optional<Sound> readSound (const void* stateData, size_t stateSize, juce::String& error) const;
 
-    // The sound playing now. Message thread (or any but the audio thread).
+    // The sound playing now: each parameter's value exactly as the audio
+    // thread reads it. Message thread (or any but the audio thread).
     Sound getSound() const;
 
     // Whether a parameter is part of a sound (every one but Retrigger and
@@ -196,6 +199,10 @@ private:
     std::optional<Sound> soundFromTree (const juce::ValueTree& tree, juce::String& error) const;
     Sound newInstanceSound() const;
 
+    // Moves every parameter of the sound that differs (as a user moves it)
+    // and replaces the shapes that differ; then the preset it came from.
+    void applySound (const Sound& sound, const PresetOrigin& origin);
+
     ParameterSnapshot readParameters() const noexcept;
     TransportInfo readTransport (int numSamples) noexcept;
     void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
@@ -232,6 +239,15 @@ private:
     std::atomic<int> editorGrid { EditorGrid::defaultColumns * 256 + EditorGrid::defaultRows }; // columns * 256 + rows
     int audioTraceWatchers = 0; // guarded by audioTraceLock
 
+    // The parameters that are part of a sound, in order, with the values
+    // the audio thread reads.
+    struct SoundParameter
+    {
+        juce::RangedAudioParameter* parameter;
+        std::atomic<float>* value;
+    };
+    std::vector<SoundParameter> soundParameters;
+
     // What the sound was loaded or saved as. Not the audio thread.
     juce::CriticalSection presetLock;
     PresetOrigin preset;
@@ -239,7 +255,8 @@ private:
     juce::Rectangle<int> windowSize; // guarded by presetLock
     LibraryFolders libraryFolders = LibraryFolders::forThisUser();
 
-    ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); } };
+    ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); },
+                                [this] (const Sound& sound, const PresetOrigin& origin) { applySound (sound, origin); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvelAudioProcessor)
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
-#include "ShapeHistory.h"
+#include "EnvelopeLane.h"
+#include "EnvelopeShape.h"
 
 // A whole sound as a preset holds it: the value of every parameter that is
 // part of a sound (as the processor uses it: the plain value, snapped to
@@ -14,13 +16,20 @@
 // name) and the host's Bypass are not part of it.
 struct Sound
 {
+    using LaneShapes = std::array<EnvelopeShape, numEnvelopeLanes>;
+
     std::vector<float> values;
-    ShapeHistory::LaneShapes shapes;
+    LaneShapes shapes;
 
     // Values closer than this (relative to their size, at least 1) are the
     // same setting: a value that goes through a parameter's normalised form
     // and back may move by a rounding step.
     static constexpr float sameValueTolerance = 1.0e-6f;
+
+    static bool isSameValue (float a, float b) noexcept
+    {
+        return std::abs (a - b) <= sameValueTolerance * std::max ({ 1.0f, std::abs (a), std::abs (b) });
+    }
 
     friend bool operator== (const Sound& a, const Sound& b)
     {
@@ -28,8 +37,7 @@ struct Sound
             return false;
 
         for (size_t k = 0; k < a.values.size(); ++k)
-            if (! (std::abs (a.values[k] - b.values[k])
-                   <= sameValueTolerance * std::max ({ 1.0f, std::abs (a.values[k]), std::abs (b.values[k]) })))
+            if (! isSameValue (a.values[k], b.values[k]))
                 return false;
 
         return true;

@@ -6,12 +6,14 @@
 // exactly what the same moves made by hand give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FactoryPresets.h"
 #include "FakePlayHead.h"
 #include "RealTimeWatch.h"
 #include "ShapePresets.h"
@@ -77,6 +79,22 @@ struct HostLog : public juce::AudioProcessorListener
     std::vector<std::string> events;
 };
 
+// The host's events, each checked to be one move (begin, set, end of one
+// parameter), sorted.
+std::vector<std::string> movesSeen (const HostLog& log)
+{
+    EXPECT_EQ (log.events.size() % 3, 0u);
+    for (size_t i = 0; i + 2 < log.events.size(); i += 3)
+    {
+        EXPECT_EQ (log.events[i].substr (0, 6), "begin ");
+        EXPECT_EQ (log.events[i + 1], "set " + log.events[i].substr (6));
+        EXPECT_EQ (log.events[i + 2], "end " + log.events[i].substr (6));
+    }
+    auto seen = log.events;
+    std::sort (seen.begin(), seen.end());
+    return seen;
+}
+
 int indexOf (SorvelAudioProcessor& p, const char* id)
 {
     return p.valueTreeState.getParameter (id)->getParameterIndex();
@@ -105,15 +123,7 @@ TEST (PresetLoad, TheHostSeesEachChangedParameterAsAMoveAndTheShapesChangeAsOneS
         expected.insert (expected.end(), { "begin " + index, "set " + index, "end " + index });
     }
     std::sort (expected.begin(), expected.end());
-    auto seen = host.events;
-    for (size_t i = 0; i + 2 < host.events.size(); i += 3)
-    {
-        EXPECT_EQ (host.events[i].substr (0, 6), "begin ");
-        EXPECT_EQ (host.events[i + 1], "set " + host.events[i].substr (6));
-        EXPECT_EQ (host.events[i + 2], "end " + host.events[i].substr (6));
-    }
-    std::sort (seen.begin(), seen.end());
-    EXPECT_EQ (seen, expected);
+    EXPECT_EQ (movesSeen (host), expected);
 
     for (auto* parameter : p.getParameters())
     {
@@ -133,15 +143,27 @@ TEST (PresetLoad, TheHostSeesEachChangedParameterAsAMoveAndTheShapesChangeAsOneS
     EXPECT_EQ (p.getPresetName(), "Pump 1/4");
     EXPECT_FALSE (p.isSoundChanged());
 
-    // One step takes all three shapes back and brings them again.
+    // One step takes the whole sound back, the host seeing the same moves
+    // the other way, and brings it again.
     auto& history = p.getShapeHistory();
     EXPECT_EQ (history.getNumUndoSteps(), 1);
     EXPECT_EQ (history.getUndoDescription(), "Load preset Pump 1/4");
+    HostLog undone;
+    p.addListener (&undone);
     EXPECT_EQ (history.undo(), ShapeHistory::everyLane);
+    p.removeListener (&undone);
+    EXPECT_EQ (movesSeen (undone), expected);
+    SorvelAudioProcessor fresh;
+    for (auto* id : { "loop", "smooth", "division", "modifier", "lpOn", "lpFreq", "lpRes", "hpOn", "hpFreq", "hpRes" })
+        EXPECT_EQ (plainOf (p, id), plainOf (fresh, id)) << id;
+    EXPECT_EQ (plainOf (p, "mix"), 37.0f);
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
         EXPECT_EQ (p.getShape (lane), makePresetShape (0)) << lane;
-    EXPECT_TRUE (p.isSoundChanged());
+    EXPECT_EQ (p.getPresetName(), "Init");
+    EXPECT_TRUE (p.isSoundChanged()) << "Dry/Wet was moved by hand before the load";
     EXPECT_EQ (history.redo(), ShapeHistory::everyLane);
+    EXPECT_TRUE (p.getSound() == source.getSound());
+    EXPECT_EQ (p.getPresetName(), "Pump 1/4");
     EXPECT_FALSE (p.isSoundChanged());
 
     // A move by hand marks the sound changed; moving back clears the mark.
@@ -504,6 +526,138 @@ TEST (PresetLoad, LoadingWhileAudioRunsSoundsLikeTheSameMovesByHand)
         tone = std::max (tone, (float) std::abs (t0 - t1));
     }
     EXPECT_LE (largest, std::max (0.01f, 1.5f * tone));
+}
+
+namespace
+{
+// Everything an undo must give back: each parameter's value as the host has
+// it and as the audio thread reads it, the shapes, the preset's name and mark.
+struct Everything
+{
+    std::vector<float> hostValues, audioValues;
+    std::vector<std::string> shapes;
+    juce::String name;
+    bool changed;
+
+    explicit Everything (SorvelAudioProcessor& p) : name (p.getPresetName()), changed (p.isSoundChanged())
+    {
+        for (auto* parameter : p.getParameters())
+        {
+            const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+            hostValues.push_back (parameter->getValue());
+            audioValues.push_back (p.valueTreeState.getRawParameterValue (withId->paramID)->load());
+        }
+        for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+            shapes.push_back (toText (p.getShape (lane)));
+    }
+
+    void expectSameAs (const Everything& other) const
+    {
+        ASSERT_EQ (hostValues.size(), other.hostValues.size());
+        for (size_t k = 0; k < hostValues.size(); ++k)
+        {
+            EXPECT_EQ (audioValues[k], other.audioValues[k]) << "parameter " << k << ": exactly what the audio thread read";
+            EXPECT_NEAR (hostValues[k], other.hostValues[k], 1.0e-6f) << "parameter " << k;
+        }
+        EXPECT_EQ (shapes, other.shapes);
+        EXPECT_EQ (name, other.name);
+        EXPECT_EQ (changed, other.changed);
+    }
+};
+
+juce::Result loadFactory (SorvelAudioProcessor& p, int index)
+{
+    return load (p, FactoryPresets::state (index), FactoryPresets::info (index).name);
+}
+} // namespace
+
+// From every factory preset, as loaded and with a knob and a shape changed
+// since, one undo of loading the next one gives back everything as it was,
+// and one redo everything as the load left it; a load of the same sound under
+// another name is a step of its own that gives the name back.
+TEST (PresetLoad, OneUndoGivesBackTheWholeSoundWithItsNameAndMark)
+{
+    const auto count = FactoryPresets::count();
+    ASSERT_GE (count, 2);
+
+    for (int from = 0; from < count; ++from)
+    {
+        for (const bool touched : { false, true })
+        {
+            const auto to = (from + 1) % count;
+            SCOPED_TRACE (FactoryPresets::info (from).name + " to " + FactoryPresets::info (to).name
+                          + (touched ? ", changed" : ""));
+            SorvelAudioProcessor p;
+            ASSERT_TRUE (loadFactory (p, from).wasOk());
+            if (touched)
+            {
+                setPlain (p, "lpFreq", 1234.5f);
+                p.getShapeHistory().perform (2, p.getShape (2), makePresetShape (7));
+            }
+            const Everything before (p);
+            EXPECT_EQ (before.changed, touched);
+
+            ASSERT_TRUE (loadFactory (p, to).wasOk());
+            const Everything loaded (p);
+            EXPECT_EQ (loaded.name, FactoryPresets::info (to).name);
+            EXPECT_FALSE (loaded.changed);
+
+            EXPECT_EQ (p.getShapeHistory().undo(), ShapeHistory::everyLane);
+            Everything (p).expectSameAs (before);
+            EXPECT_EQ (p.getShapeHistory().redo(), ShapeHistory::everyLane);
+            Everything (p).expectSameAs (loaded);
+        }
+    }
+
+    SorvelAudioProcessor p;
+    const auto pump = pumpSound();
+    ASSERT_TRUE (load (p, pump, "Pump").wasOk());
+    ASSERT_TRUE (load (p, pump, "Pump copy").wasOk());
+    EXPECT_EQ (p.getShapeHistory().getNumUndoSteps(), 2);
+    EXPECT_EQ (p.getShapeHistory().undo(), ShapeHistory::everyLane);
+    EXPECT_EQ (p.getPresetName(), "Pump");
+    EXPECT_FALSE (p.isSoundChanged());
+}
+
+// Sounds set as a host's automation sets them (any normalised value, which a
+// skewed range may not give back exactly through its plain value): after a
+// load and one undo between two blocks, the output is the same, sample for
+// sample, as with no load at all; so is the output after the undo alone.
+TEST (PresetLoad, AfterOneUndoTheOutputIsExactlyTheSoundBeforeTheLoad)
+{
+    const auto target = FactoryPresets::indexOf ("Pump 1/8");
+    ASSERT_GE (target, 0);
+    constexpr int blocks = 24, changeAt = 8;
+
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        SCOPED_TRACE (trial);
+        SorvelAudioProcessor undone, untouched;
+        for (auto* p : { &undone, &untouched })
+        {
+            juce::Random same (trial);
+            for (auto* parameter : p->getParameters())
+                if (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID != "retrigger")
+                    parameter->setValueNotifyingHost (same.nextFloat());
+            for (auto* id : { "volOn", "lpOn", "hpOn", "loop" })
+                setPlain (*p, id, 1.0f); // every lane heard, locked to the host
+            for (int lane = 0; lane < numEnvelopeLanes; ++lane)
+                p->setShape (lane, makePresetShape (same.nextInt (numShapePresets)));
+        }
+
+        const auto a = renderAround (undone, blocks, changeAt, [&] {
+            ASSERT_TRUE (loadFactory (undone, target).wasOk());
+            ASSERT_EQ (undone.getShapeHistory().undo(), ShapeHistory::everyLane);
+        });
+        const auto b = renderAround (untouched, blocks, changeAt, [] {});
+        ASSERT_EQ (a.size(), b.size());
+        EXPECT_TRUE (a == b);
+
+        // From the start again: the restored sound, not only its glides.
+        const auto c = renderAround (undone, blocks, -1, [] {});
+        const auto d = renderAround (untouched, blocks, -1, [] {});
+        EXPECT_TRUE (c == d);
+    }
 }
 
 // The audio thread runs flat out while the message thread loads one sound
