@@ -50,9 +50,16 @@ bool ShapeCommands::perform (Command command)
             const auto changed = command == Command::undo ? history.undo() : history.redo();
 
             // The lane that changed is shown, so the user sees what was taken
-            // back; a step of every lane leaves the shown one.
-            if (changed >= 0 && changed != ShapeHistory::everyLane)
+            // back; a whole sound is the window's to show.
+            if (changed == ShapeHistory::everyLane)
+            {
+                if (window.soundReplaced)
+                    window.soundReplaced();
+            }
+            else if (changed >= 0)
+            {
                 window.showLane (changed);
+            }
 
             return changed >= 0;
         }

@@ -33,12 +33,14 @@ public:
     };
 
     // What the window provides: the lane it shows, a way to show a lane (and
-    // pick up its shape at once), and a short message for the user.
+    // pick up its shape at once), a short message for the user, and what it
+    // does when an undo or redo has replaced the whole sound (may be empty).
     struct Window
     {
         std::function<int()> getLane;
         std::function<void (int lane)> showLane;
         std::function<void (const juce::String& message)> tell;
+        std::function<void()> soundReplaced;
     };
 
     // Where copy and paste go: the system clipboard, unless a test that runs

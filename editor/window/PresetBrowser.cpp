@@ -95,6 +95,9 @@ bool PresetBrowser::load (const PresetEntry& entry)
         return false;
     }
 
+    if (onLoaded)
+        onLoaded();
+
     return true;
 }
 
@@ -488,6 +491,8 @@ void PresetBrowser::loadInit()
 
     if (const auto result = processor.loadSound (state.getData(), state.getSize(), name, PresetIdentity::factory()); result.failed())
         tell ("Could not load " + quoted (name) + ": " + result.getErrorMessage());
+    else if (onLoaded)
+        onLoaded();
 }
 
 void PresetBrowser::ask (const juce::String& title, const juce::String& message,

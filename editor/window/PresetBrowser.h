@@ -92,6 +92,9 @@ public:
 
     void setFileChooser (ChooseFile chooser) { chooseFile = std::move (chooser); }
 
+    // Called after a preset has been loaded into the processor.
+    std::function<void()> onLoaded;
+
     // The dialog now open in the window, if any (for tests).
     juce::AlertWindow* getOpenDialog() const { return dialog.get(); }
     // What the dialog now open asks ("" when none is open; for tests).

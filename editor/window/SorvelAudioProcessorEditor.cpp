@@ -86,7 +86,8 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
       envelopeEditor (p),
       shapeCommands (p, { [this] { return currentLane; },
                           [this] (int lane) { selectLane (lane); },
-                          [this] (const juce::String& message) { notice.show (message); } }),
+                          [this] (const juce::String& message) { notice.show (message); },
+                          [this] { showALaneThatIsOn(); } }),
       presetBar (p),
       presetBrowser (p, *this, [this] (const juce::String& message) { notice.show (message); }),
       tooltipWindow (this, tooltipDelayMs)
@@ -166,6 +167,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     presetBar.onPrevious = [this] { presetBrowser.step (-1); };
     presetBar.onNext = [this] { presetBrowser.step (1); };
     presetBar.onOpenMenu = [this] { presetBrowser.showMenu (presetBar); };
+    presetBrowser.onLoaded = [this] { showALaneThatIsOn(); };
     addAndMakeVisible (presetBar);
 
     addChildComponent (notice);
@@ -277,6 +279,25 @@ void SorvelAudioProcessorEditor::selectLane (int lane)
     }
 
     envelopeEditor.setLane (currentLane);
+}
+
+void SorvelAudioProcessorEditor::showALaneThatIsOn()
+{
+    const auto isOn = [this] (int lane) {
+        return audioProcessor.valueTreeState.getRawParameterValue (laneSwitchIds[lane])->load() >= 0.5f;
+    };
+
+    if (isOn (currentLane))
+        return;
+
+    for (int lane = 0; lane < (int) lanes.size(); ++lane)
+    {
+        if (isOn (lane))
+        {
+            selectLane (lane);
+            return;
+        }
+    }
 }
 
 std::unique_ptr<juce::ComponentTraverser> SorvelAudioProcessorEditor::createKeyboardFocusTraverser()

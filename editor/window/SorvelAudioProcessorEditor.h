@@ -50,6 +50,11 @@ public:
 
     // Makes `lane` (clamped to 0..2) the edited lane.
     void selectLane (int lane);
+
+    // After a whole sound has arrived (a preset loaded, or such a load undone
+    // or redone): when the edited lane is switched off in it and another is
+    // on, the first lane that is on (Volume, Low Pass, High Pass) is edited.
+    void showALaneThatIsOn();
     int getCurrentLane() const noexcept { return currentLane; }
 
     // The window's parts, for tests and tools that inspect the layout.

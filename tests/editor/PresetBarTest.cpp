@@ -733,3 +733,63 @@ TEST_F (PresetBarTest, ALongNameIsShortenedToFitAndShownBeforeItIsUsed)
         EXPECT_EQ (processor.getPresetName(), SafeFileName::mend (other));
     }
 }
+
+// A preset that switches the shown lane off and another on shows the first
+// lane that is on (Volume, Low Pass, High Pass), whether it is loaded from the
+// menu, with an arrow or brought back by an undo or a redo; a shown lane
+// that is on, or a sound with every lane off, leaves the lane as it was.
+TEST_F (PresetBarTest, ALoadedPresetShowsALaneThatIsOn)
+{
+    const auto entryOf = [this] (const juce::String& name) {
+        browser().scan();
+        const auto& entries = browser().getLibrary().entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name)
+                return PresetBrowser::firstPresetId + (int) i;
+        ADD_FAILURE() << name;
+        return 0;
+    };
+
+    for (auto* id : { "volOn", "lpOn", "hpOn" })
+        setPlain (id, 0.0f);
+    ASSERT_TRUE (browser().getLibrary().save ("All off", "", processor.getStateForPreset ("All off")).wasOk());
+
+    struct Case
+    {
+        int shown;
+        const char* preset;
+        int expected;
+    };
+    const Case cases[] = {
+        { 0, "Low Pass Rise 1 bar", 1 }, { 1, "Pump 1/4", 0 },           { 0, "High Pass Rise 4 bars", 2 },
+        { 2, "Band Rise 2 bars", 2 },    { 0, "Band Rise 2 bars", 1 },   { 1, "Low Pass Rise 1 bar", 1 },
+        { 2, "All off", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        editor->selectLane (c.shown);
+        browser().perform (entryOf (c.preset));
+        ASSERT_EQ (processor.getPresetName(), c.preset);
+        EXPECT_EQ (editor->getCurrentLane(), c.expected);
+        EXPECT_EQ (editor->getEnvelopeEditor().getLane(), c.expected);
+    }
+
+    // The arrow from "Low Pass Rise 1 bar" to the next filter sound, and the
+    // load taken back and brought again with the keys.
+    browser().perform (entryOf ("Pump 1/4"));
+    browser().perform (entryOf ("Low Pass Rise 1 bar"));
+    ASSERT_EQ (editor->getCurrentLane(), 1);
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE (press ('z', juce::ModifierKeys::commandModifier));
+    EXPECT_EQ (processor.getPresetName(), "Pump 1/4");
+    EXPECT_EQ (editor->getCurrentLane(), 0);
+    ASSERT_TRUE (press ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier)));
+    EXPECT_EQ (processor.getPresetName(), "Low Pass Rise 1 bar");
+    EXPECT_EQ (editor->getCurrentLane(), 1);
+
+    editor->selectLane (0);
+    clickOn (bar().getNextButton());
+    EXPECT_EQ (processor.getPresetName(), "Low Pass Fall 2 bars");
+    EXPECT_EQ (editor->getCurrentLane(), 1);
+}
