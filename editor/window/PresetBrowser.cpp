@@ -455,7 +455,11 @@ void PresetBrowser::exportCurrent()
     const auto fileName = SafeFileName::mend (name).isNotEmpty() ? SafeFileName::mend (name) : juce::String ("Preset");
     const std::weak_ptr<bool> stillAlive = alive;
 
-    chooseFile (true, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (fileName + PresetFile::fileExtension),
+    // In the user preset folder (a Documents folder is missing on many systems).
+    const auto presets = processor.getLibraryFolders().userPresets;
+    const auto folder = presets.isDirectory() ? presets : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    chooseFile (true, folder.getChildFile (fileName + PresetFile::fileExtension),
                 [this, stillAlive, bytes, name] (const juce::File& file) {
                     if (stillAlive.expired() || file == juce::File())
                         return;

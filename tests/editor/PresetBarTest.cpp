@@ -793,3 +793,25 @@ TEST_F (PresetBarTest, ALoadedPresetShowsALaneThatIsOn)
     EXPECT_EQ (processor.getPresetName(), "Low Pass Fall 2 bars");
     EXPECT_EQ (editor->getCurrentLane(), 1);
 }
+
+// Export... offers the user preset folder, or the home folder while there
+// is none, and writes the preset where the user chose.
+TEST_F (PresetBarTest, ExportStartsInTheUserPresetFolder)
+{
+    juce::File offered, target = root.getChildFile ("elsewhere/Exported.vstpreset");
+    browser().setFileChooser ([&] (bool forSaving, const juce::File& suggestion, std::function<void (const juce::File&)> chosen) {
+        EXPECT_TRUE (forSaving);
+        offered = suggestion;
+        chosen (target);
+    });
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+
+    ASSERT_FALSE (userFolder().exists());
+    browser().perform (PresetBrowser::exportId);
+    EXPECT_EQ (offered, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Init.vstpreset"));
+    EXPECT_TRUE (target.existsAsFile());
+
+    ASSERT_TRUE (userFolder().createDirectory());
+    browser().perform (PresetBrowser::exportId);
+    EXPECT_EQ (offered, userFolder().getChildFile ("Init.vstpreset"));
+}
