@@ -124,6 +124,37 @@ EnvelopeShape moved (const EnvelopeShape& shape, const Indexes& selection, float
     return EnvelopeShape (std::move (points));
 }
 
+EnvelopeShape nudged (const EnvelopeShape& shape, const Indexes& selection, float dx, float dy)
+{
+    auto points = shape.getPoints();
+    const auto last = (int) points.size() - 1;
+    const auto chosen = normalised (selection, shape);
+    const auto movesInTime = [&] (int i) { return i > 0 && i < last && contains (chosen, i); };
+
+    dx = std::isfinite (dx) ? dx : 0.0f;
+    dy = std::isfinite (dy) ? dy : 0.0f;
+
+    for (const auto i : chosen)
+        points[(size_t) i].y = clamp01 (points[(size_t) i].y + dy);
+
+    // From the side the points move towards, so that each one stops at the
+    // place its neighbour on that side has already taken.
+    if (dx > 0.0f)
+    {
+        for (int i = last - 1; i > 0; --i)
+            if (movesInTime (i))
+                points[(size_t) i].x = std::min (points[(size_t) i].x + dx, points[(size_t) i + 1].x);
+    }
+    else if (dx < 0.0f)
+    {
+        for (int i = 1; i < last; ++i)
+            if (movesInTime (i))
+                points[(size_t) i].x = std::max (points[(size_t) i].x + dx, points[(size_t) i - 1].x);
+    }
+
+    return EnvelopeShape (std::move (points));
+}
+
 EnvelopeShape scaled (const EnvelopeShape& shape, const Indexes& selection, float factor)
 {
     auto points = shape.getPoints();

@@ -31,6 +31,13 @@ Indexes within (const EnvelopeShape& shape, float x0, float y0, float x1, float 
 // points stay at the edges (they move in level only). Curves are kept.
 EnvelopeShape moved (const EnvelopeShape& shape, const Indexes& selection, float dx, float dy);
 
+// The selected points moved by a keyboard step, each as far as it can go:
+// a level stops at 0 or 1, a time at a neighbour that stays (the first and
+// last points stay at the edges and move in level only), and a point held
+// there holds the selected points behind it, which close up to it. So a step
+// never does nothing while any selected point can still move that way.
+EnvelopeShape nudged (const EnvelopeShape& shape, const Indexes& selection, float dx, float dy);
+
 // The selected points' levels scaled by `factor` about the middle of their
 // range ((lowest + highest) / 2), each clamped to 0..1.
 EnvelopeShape scaled (const EnvelopeShape& shape, const Indexes& selection, float factor);

@@ -475,6 +475,6 @@ bool EnvelopeDrawing::keyPressed (const juce::KeyPress& key, juce::Component*)
         return false;
     }
 
-    applySelectionEdit (PointSelection::moved (editor.getShape(), chosen, dx, dy));
+    applySelectionEdit (PointSelection::nudged (editor.getShape(), chosen, dx, dy));
     return true;
 }

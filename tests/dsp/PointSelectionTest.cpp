@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -67,6 +68,53 @@ TEST (PointSelection, MovesAsOneBlockWithinTheNeighbours)
         EXPECT_TRUE (isValidShape (result)) << c.name;
         EXPECT_EQ (toText (result), c.expected) << c.name;
     }
+}
+
+// A keyboard step: where the block would be held (a point already at 0 or 1,
+// an inner point at a neighbour that stays), the points that can still move
+// go on, each as far as it can.
+TEST (PointSelection, AKeyStepMovesEachPointAsFarAsItCan)
+{
+    struct Case
+    {
+        const char* name;
+        Indexes selection;
+        float dx, dy;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "everything up: the top stays", { 0, 1, 2, 3, 4 }, 0.0f, 0.125f,
+          "0,1000000,0;250000,625000,300000;500000,375000,0;750000,875000,0;1000000,125000,0" },
+        { "everything down: the bottom stays", { 0, 1, 2, 3, 4 }, 0.0f, -0.125f,
+          "0,875000,0;250000,375000,300000;500000,125000,0;750000,625000,0;1000000,0,0" },
+        { "one reaches the top, the other goes on", { 2, 3 }, 0.0f, 0.5f,
+          "0,1000000,0;250000,500000,300000;500000,750000,0;750000,1000000,0;1000000,0,0" },
+        { "everything later", { 0, 1, 2, 3, 4 }, 0.0625f, 0.0f,
+          "0,1000000,0;312500,500000,300000;562500,250000,0;812500,750000,0;1000000,0,0" },
+        { "everything later, the last inner point held at the end", { 0, 1, 2, 3, 4 }, 0.3f, 0.0f,
+          "0,1000000,0;550000,500000,300000;800000,250000,0;1000000,750000,0;1000000,0,0" },
+        { "everything earlier, the first inner point held at the start", { 0, 1, 2, 3, 4 }, -0.3f, 0.0f,
+          "0,1000000,0;0,500000,300000;200000,250000,0;450000,750000,0;1000000,0,0" },
+        { "held by a point that stays, the one behind closes up", { 1, 2 }, 0.5f, 0.0f,
+          "0,1000000,0;750000,500000,300000;750000,250000,0;750000,750000,0;1000000,0,0" },
+        { "not a number", { 1, 2 }, std::nanf (""), std::nanf (""),
+          "0,1000000,0;250000,500000,300000;500000,250000,0;750000,750000,0;1000000,0,0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = PointSelection::nudged (fixture(), c.selection, c.dx, c.dy);
+        EXPECT_TRUE (isValidShape (result)) << c.name;
+        EXPECT_EQ (toText (result), c.expected) << c.name;
+    }
+
+    // Steps repeated until nothing can move: every point at the top, and
+    // every inner point closed up at the end.
+    auto shape = fixture();
+    for (int i = 0; i < 16; ++i)
+        shape = PointSelection::nudged (shape, PointSelection::all (shape), 0.0625f, 0.125f);
+    EXPECT_EQ (toText (shape), "0,1000000,0;1000000,1000000,300000;1000000,1000000,0;1000000,1000000,0;1000000,1000000,0");
 }
 
 TEST (PointSelection, ScalesLevelsAboutTheirMiddle)

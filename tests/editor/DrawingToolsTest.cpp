@@ -243,6 +243,54 @@ TEST_F (DrawingToolsTest, CtrlClickTogglesAndCtrlASelectsAll)
     EXPECT_EQ (shapeText(), "0,1000000,0;250000,500000,0;500000,0,0;750000,750000,0;1000000,0,0");
 }
 
+// Ctrl+A on a shape that touches the top and the bottom, then the keys: each
+// moves what can still move that way (the points at 0 or 1, or closed up at
+// an end, stay) as one undo step, and the selection stays for the next key.
+TEST_F (DrawingToolsTest, AfterCtrlAEveryKeyStepMovesWhatCanStillMove)
+{
+    const char* const start = "0,1000000,0;250000,500000,0;500000,250000,0;750000,1000000,0;1000000,0,0";
+    load (shapeOf (start));
+    ASSERT_TRUE (key ('a', Mods::commandModifier));
+
+    struct Step
+    {
+        int code;
+        Mods mods;
+        const char* expected;
+    };
+    const Step steps[] = {
+        { juce::KeyPress::upKey, {}, "0,1000000,0;250000,625000,0;500000,375000,0;750000,1000000,0;1000000,125000,0" },
+        { juce::KeyPress::downKey, {}, "0,875000,0;250000,500000,0;500000,250000,0;750000,875000,0;1000000,0,0" },
+        { juce::KeyPress::downKey, Mods::shiftModifier,
+          "0,859375,0;250000,484375,0;500000,234375,0;750000,859375,0;1000000,0,0" },
+        { juce::KeyPress::rightKey, Mods::commandModifier,
+          "0,859375,0;312500,484375,0;562500,234375,0;812500,859375,0;1000000,0,0" },
+        { juce::KeyPress::rightKey, Mods::commandModifier,
+          "0,859375,0;375000,484375,0;625000,234375,0;875000,859375,0;1000000,0,0" },
+        { juce::KeyPress::rightKey, Mods::commandModifier,
+          "0,859375,0;437500,484375,0;687500,234375,0;937500,859375,0;1000000,0,0" },
+        { juce::KeyPress::rightKey, Mods::commandModifier,
+          "0,859375,0;500000,484375,0;750000,234375,0;1000000,859375,0;1000000,0,0" },
+        { juce::KeyPress::rightKey, Mods::commandModifier, // the last inner point is at the end
+          "0,859375,0;562500,484375,0;812500,234375,0;1000000,859375,0;1000000,0,0" },
+        { juce::KeyPress::leftKey, Mods (Mods::commandModifier | Mods::shiftModifier),
+          "0,859375,0;558594,484375,0;808594,234375,0;996094,859375,0;1000000,0,0" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.expected);
+        processor.getShapeHistory().clear();
+        const auto before = shapeText();
+        EXPECT_TRUE (key (step.code, step.mods));
+        EXPECT_EQ (shapeText(), step.expected);
+        EXPECT_TRUE (processorFollows());
+        EXPECT_EQ (editor.getDrawing().getSelection().size(), 5u);
+        expectOneUndoStep (before);
+        key ('a', Mods::commandModifier); // undo and redo replaced the shape, which drops the selection
+    }
+}
+
 TEST_F (DrawingToolsTest, GridKeysAreKeptWithTheInstanceAndReadOut)
 {
     const auto handler = editor.createAccessibilityHandler();
