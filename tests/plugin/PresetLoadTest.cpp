@@ -1,6 +1,7 @@
 // Loading a whole sound (a preset's state block) into a running processor:
 // the host sees every parameter that changes as a user's move and nothing
-// else, the three shapes change as one undo step, a refused block changes
+// else, the whole change is one undo step whose undo gives back exactly the
+// sound before (the same moves back, the same output), a refused block changes
 // nothing, the preset's name and "changed" mark travel with the state, and
 // while audio runs the audio thread neither allocates nor locks and hears
 // exactly what the same moves made by hand give.

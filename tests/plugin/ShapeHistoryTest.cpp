@@ -1,10 +1,12 @@
-// The processor's shape history on its own: steps across lanes, what a new
-// step does to the steps that were undone, and how many steps are kept.
+// The processor's shape history on its own: steps across lanes and whole
+// sounds, what a new step does to the steps that were undone, and how many
+// steps are kept.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FactoryPresets.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
@@ -55,6 +57,45 @@ TEST (ShapeHistory, StepsAcrossLanesUndoAndRedoInOrder)
     EXPECT_EQ (p.shapeVersion.load(), version);
     EXPECT_EQ (history.undo(), 0);
     EXPECT_EQ (toText (p.getShape (0)), toText (makePresetShape (9)));
+}
+
+// A preset loaded between edits of the shapes and a knob: each step is taken
+// back in turn, the load with the knob as it was before the load, and
+// brought again in order.
+TEST (ShapeHistory, APresetLoadIsOneStepAmongTheEdits)
+{
+    SorvelAudioProcessor p;
+    auto& history = p.getShapeHistory();
+    auto* smooth = p.valueTreeState.getParameter ("smooth");
+    const auto pump = FactoryPresets::indexOf ("Pump 1/8");
+    ASSERT_GE (pump, 0);
+
+    ASSERT_TRUE (history.perform (1, p.getShape (1), makePresetShape (4)));
+    smooth->setValueNotifyingHost (0.9f);
+    const auto beforeLoad = p.getSound();
+    ASSERT_TRUE (p.loadSound (FactoryPresets::state (pump).getData(), FactoryPresets::state (pump).getSize(), "Pump 1/8").wasOk());
+    const auto loaded = p.getSound();
+    ASSERT_TRUE (history.perform (0, p.getShape (0), makePresetShape (8)));
+    EXPECT_EQ (history.getNumUndoSteps(), 3);
+
+    EXPECT_EQ (history.undo(), 0);
+    EXPECT_TRUE (p.getSound() == loaded);
+    EXPECT_FALSE (p.isSoundChanged());
+    EXPECT_EQ (history.undo(), ShapeHistory::everyLane);
+    EXPECT_TRUE (p.getSound() == beforeLoad);
+    EXPECT_EQ (p.getPresetName(), "Init");
+    EXPECT_EQ (history.undo(), 1);
+    EXPECT_EQ (p.getShape (1), makePresetShape (0));
+    EXPECT_NEAR (smooth->getValue(), 0.9f, 1.0e-6f) << "the knob's own move is the host's to undo";
+    EXPECT_FALSE (history.canUndo());
+
+    EXPECT_EQ (history.redo(), 1);
+    EXPECT_EQ (history.redo(), ShapeHistory::everyLane);
+    EXPECT_TRUE (p.getSound() == loaded);
+    EXPECT_EQ (p.getPresetName(), "Pump 1/8");
+    EXPECT_EQ (history.redo(), 0);
+    EXPECT_EQ (p.getShape (0), makePresetShape (8));
+    EXPECT_TRUE (p.isSoundChanged());
 }
 
 TEST (ShapeHistory, KeepsAHundredStepsOfLargeShapes)
