@@ -815,3 +815,45 @@ TEST_F (PresetBarTest, ExportStartsInTheUserPresetFolder)
     browser().perform (PresetBrowser::exportId);
     EXPECT_EQ (offered, userFolder().getChildFile ("Init.vstpreset"));
 }
+
+// Loading "Lead › Pump" after "Bass › Pump" and undoing it brings back the
+// Bass sound and its place: Save then writes the Bass file and leaves the
+// Lead file as it was.
+TEST_F (PresetBarTest, AnUndoneLoadGivesBackWhichFileTheSoundCameFrom)
+{
+    setPlain ("mix", 30.0f);
+    ASSERT_TRUE (browser().getLibrary().save ("Pump", "Bass", processor.getStateForPreset ("Pump")).wasOk());
+    setPlain ("mix", 70.0f);
+    ASSERT_TRUE (browser().getLibrary().save ("Pump", "Lead", processor.getStateForPreset ("Pump")).wasOk());
+    const auto bassFile = userFolder().getChildFile ("Bass/Pump.vstpreset");
+    const auto leadFile = userFolder().getChildFile ("Lead/Pump.vstpreset");
+    ASSERT_TRUE (bassFile.existsAsFile() && leadFile.existsAsFile());
+
+    const auto menuIdOf = [this] (const juce::File& file) {
+        browser().scan();
+        const auto& entries = browser().getLibrary().entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].file == file)
+                return PresetBrowser::firstPresetId + (int) i;
+        ADD_FAILURE() << file.getFullPathName();
+        return 0;
+    };
+    browser().perform (menuIdOf (bassFile));
+    browser().perform (menuIdOf (leadFile));
+    ASSERT_EQ (processor.getPresetIdentity(), PresetIdentity::user ("Pump", "Lead"));
+
+    ASSERT_EQ (processor.getShapeHistory().undo(), ShapeHistory::everyLane);
+    EXPECT_EQ (processor.getPresetIdentity(), PresetIdentity::user ("Pump", "Bass"));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("mix")->load(), 30.0f);
+    EXPECT_FALSE (processor.isSoundChanged());
+
+    const auto leadBefore = leadFile.loadFileAsString();
+    setPlain ("smooth", 9.0f);
+    browser().perform (PresetBrowser::saveId);
+    EXPECT_EQ (leadFile.loadFileAsString(), leadBefore);
+    SorvelAudioProcessor reader;
+    const auto read = PresetFile::read (bassFile);
+    ASSERT_TRUE (read.ok);
+    reader.setStateInformation (read.state.getData(), (int) read.state.getSize());
+    EXPECT_NEAR (reader.valueTreeState.getRawParameterValue ("smooth")->load(), 9.0f, 1.0e-4f);
+}

@@ -538,9 +538,11 @@ struct Everything
     std::vector<float> hostValues, audioValues;
     std::vector<std::string> shapes;
     juce::String name;
+    PresetIdentity identity;
     bool changed;
 
-    explicit Everything (SorvelAudioProcessor& p) : name (p.getPresetName()), changed (p.isSoundChanged())
+    explicit Everything (SorvelAudioProcessor& p)
+        : name (p.getPresetName()), identity (p.getPresetIdentity()), changed (p.isSoundChanged())
     {
         for (auto* parameter : p.getParameters())
         {
@@ -562,21 +564,24 @@ struct Everything
         }
         EXPECT_EQ (shapes, other.shapes);
         EXPECT_EQ (name, other.name);
+        EXPECT_EQ (identity, other.identity);
         EXPECT_EQ (changed, other.changed);
     }
 };
 
 juce::Result loadFactory (SorvelAudioProcessor& p, int index)
 {
-    return load (p, FactoryPresets::state (index), FactoryPresets::info (index).name);
+    return p.loadSound (FactoryPresets::state (index).getData(), FactoryPresets::state (index).getSize(),
+                        FactoryPresets::info (index).name, PresetIdentity::factory());
 }
 } // namespace
 
 // From every factory preset, as loaded and with a knob and a shape changed
 // since, one undo of loading the next one gives back everything as it was,
-// and one redo everything as the load left it; a load of the same sound under
-// another name is a step of its own that gives the name back.
-TEST (PresetLoad, OneUndoGivesBackTheWholeSoundWithItsNameAndMark)
+// and one redo everything as the load left it; a load of the same sound as
+// another preset (another name, or the same name in another category) is a
+// step of its own that gives the preset back.
+TEST (PresetLoad, OneUndoGivesBackTheWholeSoundWithItsNamePlaceAndMark)
 {
     const auto count = FactoryPresets::count();
     ASSERT_GE (count, 2);
@@ -612,12 +617,23 @@ TEST (PresetLoad, OneUndoGivesBackTheWholeSoundWithItsNameAndMark)
 
     SorvelAudioProcessor p;
     const auto pump = pumpSound();
-    ASSERT_TRUE (load (p, pump, "Pump").wasOk());
-    ASSERT_TRUE (load (p, pump, "Pump copy").wasOk());
-    EXPECT_EQ (p.getShapeHistory().getNumUndoSteps(), 2);
+    const auto bass = PresetIdentity::user ("Pump", "Bass"), lead = PresetIdentity::user ("Pump", "Lead");
+    const auto loadAs = [&] (const char* name, const PresetIdentity& identity) {
+        return p.loadSound (pump.getData(), pump.getSize(), name, identity).wasOk();
+    };
+    ASSERT_TRUE (loadAs ("Pump", bass));
+    ASSERT_TRUE (loadAs ("Pump", lead));
+    ASSERT_TRUE (loadAs ("Pump copy", PresetIdentity::user ("Pump copy", "")));
+    ASSERT_TRUE (loadAs ("Pump copy", PresetIdentity::user ("Pump copy", ""))); // the same again: no step
+    EXPECT_EQ (p.getShapeHistory().getNumUndoSteps(), 3);
     EXPECT_EQ (p.getShapeHistory().undo(), ShapeHistory::everyLane);
     EXPECT_EQ (p.getPresetName(), "Pump");
+    EXPECT_EQ (p.getPresetIdentity(), lead);
+    EXPECT_EQ (p.getShapeHistory().undo(), ShapeHistory::everyLane);
+    EXPECT_EQ (p.getPresetIdentity(), bass);
     EXPECT_FALSE (p.isSoundChanged());
+    EXPECT_EQ (p.getShapeHistory().redo(), ShapeHistory::everyLane);
+    EXPECT_EQ (p.getPresetIdentity(), lead);
 }
 
 // Sounds set as a host's automation sets them (any normalised value, which a
