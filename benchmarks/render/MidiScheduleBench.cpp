@@ -149,17 +149,3 @@ BENCHMARK (scheduleFourToASample)->RangeMultiplier (2)->Range (25000, 200000)->C
 BENCHMARK (scheduleTriggersAtOnePosition)->RangeMultiplier (2)->Range (25000, 200000)->Complexity (benchmark::oN)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderAtOnePosition)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderFourToASample)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,5 @@
-// Entry point of the plug-in benchmarks: the framework's GUI runtime (message
-// manager, desktop, fonts) exists for the whole run, as in a host.
+// Entry point of the plug-in and render benchmarks: the framework's GUI runtime
+// (message manager, desktop, fonts) exists for the whole run, as in a host.
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
