@@ -9,29 +9,13 @@
 #include "FactoryPresets.h"
 #include "FakePlayHead.h"
 #include "PresetFile.h"
+#include "ProcessorState.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
 {
-juce::MemoryBlock stateOf (SorvelAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restore (SorvelAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
 // A state's XML text, for messages that show where two states differ.
 juce::String textOf (const juce::MemoryBlock& block)
 {
@@ -76,15 +60,15 @@ TEST (FactoryPresets, InitIsTheSoundOfANewInstance)
     SorvelAudioProcessor fresh;
 
     // Byte for byte what a new instance saves.
-    EXPECT_EQ (textOf (FactoryPresets::state (FactoryPresets::initIndex())), textOf (stateOf (fresh)));
-    EXPECT_EQ (FactoryPresets::state (FactoryPresets::initIndex()), stateOf (fresh));
+    EXPECT_EQ (textOf (FactoryPresets::state (FactoryPresets::initIndex())), textOf (saveState (fresh)));
+    EXPECT_EQ (FactoryPresets::state (FactoryPresets::initIndex()), saveState (fresh));
 
     // And given to an instance, it makes that instance one that the new
     // instance's own state would have made.
     SorvelAudioProcessor restoredFresh;
     for (auto* parameter : restoredFresh.getParameters())
         parameter->setValueNotifyingHost (0.3f);
-    restore (restoredFresh, stateOf (fresh));
+    restore (restoredFresh, saveState (fresh));
 
     // An instance whose every part was changed, then given Init.
     SorvelAudioProcessor changed;
@@ -92,10 +76,10 @@ TEST (FactoryPresets, InitIsTheSoundOfANewInstance)
         parameter->setValueNotifyingHost (1.0f - parameter->getValue() * 0.5f);
     for (int lane = 0; lane < 3; ++lane)
         changed.setShape (lane, makePresetShape (6 + lane));
-    ASSERT_NE (stateOf (changed), stateOf (fresh));
+    ASSERT_NE (saveState (changed), saveState (fresh));
 
     restore (changed, FactoryPresets::state (FactoryPresets::initIndex()));
-    EXPECT_EQ (textOf (stateOf (changed)), textOf (stateOf (restoredFresh)));
+    EXPECT_EQ (textOf (saveState (changed)), textOf (saveState (restoredFresh)));
 }
 
 TEST (FactoryPresets, EveryPresetRestoresAllItsParametersAndShapes)

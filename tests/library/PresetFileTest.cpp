@@ -7,6 +7,7 @@
 
 #include "FactoryPresets.h"
 #include "PresetFile.h"
+#include "ProcessorState.h"
 #include "ScratchFolder.h"
 #include "SorvelAudioProcessor.h"
 #include "TestPaths.h"
@@ -15,20 +16,13 @@ namespace
 {
 using sorvel::test::scratchFolder;
 
-juce::MemoryBlock stateOf (SorvelAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock editedState()
 {
     SorvelAudioProcessor processor;
     auto* division = processor.valueTreeState.getParameter ("division");
     division->setValueNotifyingHost (division->convertTo0to1 (1.0f));
     processor.setShape (1, EnvelopeShape ({ { 0.0f, 0.2f, 0.5f }, { 0.7f, 0.9f, 0.0f }, { 1.0f, 0.1f, 0.0f } }));
-    return stateOf (processor);
+    return saveState (processor);
 }
 
 std::uint64_t readLE64 (const juce::MemoryBlock& block, size_t at)
@@ -141,7 +135,7 @@ TEST (PresetFile, ItsComponentChunkHoldsExactlyTheSavedStateAndComesBackUnchange
     // Restored into a new instance, the sound is the one saved.
     SorvelAudioProcessor restored;
     restored.setStateInformation (read.state.getData(), (int) read.state.getSize());
-    EXPECT_EQ (stateOf (restored), state);
+    EXPECT_EQ (saveState (restored), state);
 }
 
 TEST (PresetFile, AHostsPresetLosesTheWrapperDataWithTheBypass)

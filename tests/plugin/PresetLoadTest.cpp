@@ -16,6 +16,7 @@
 
 #include "FactoryPresets.h"
 #include "FakePlayHead.h"
+#include "ProcessorState.h"
 #include "RealTimeWatch.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
@@ -33,13 +34,6 @@ void setPlain (SorvelAudioProcessor& p, const char* id, float plain)
 float plainOf (SorvelAudioProcessor& p, const char* id)
 {
     return p.valueTreeState.getRawParameterValue (id)->load();
-}
-
-juce::MemoryBlock saveState (SorvelAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 juce::Result load (SorvelAudioProcessor& p, const juce::MemoryBlock& block, const juce::String& name)

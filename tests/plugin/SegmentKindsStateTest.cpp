@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ProcessorState.h"
 #include "ResampleTable.h"
 #include "SegmentKindsText.h"
 #include "ShapePresets.h"
@@ -13,30 +14,6 @@
 
 namespace
 {
-juce::MemoryBlock saveState (SorvelAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (SorvelAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
-{
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
-juce::MemoryBlock wrap (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
-}
-
 std::vector<float> tableOf (const EnvelopeShape& shape)
 {
     const auto table = std::make_unique<ShapeTable>();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FrameworkInputChecks.h"
+#include "ProcessorState.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SmallStack.h"
@@ -19,25 +20,6 @@ void setParameter (SorvelAudioProcessor& p, const char* id, float plainValue)
 {
     auto* parameter = p.valueTreeState.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
-juce::MemoryBlock saveState (SorvelAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (SorvelAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-juce::MemoryBlock wrap (const juce::XmlElement& xml)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (xml, block);
-    return block;
 }
 
 // A text in the framework's binary XML framing, as a host stores it.
