@@ -20,6 +20,27 @@ EnvelopeShape fixture()
     return shape;
 }
 
+// A selection of the fixture's points moved by (dx, dy): the points it leads to.
+struct MoveCase
+{
+    const char* name;
+    Indexes selection;
+    float dx, dy;
+    const char* expected;
+};
+
+// Each case moved with `move` gives a valid shape with the expected points.
+template <typename Cases, typename Move>
+void expectEachMove (const Cases& cases, Move move)
+{
+    for (const MoveCase& c : cases)
+    {
+        const auto result = move (fixture(), c.selection, c.dx, c.dy);
+        EXPECT_TRUE (isValidShape (result)) << c.name;
+        EXPECT_EQ (toText (result), c.expected) << c.name;
+    }
+}
+
 TEST (PointSelection, SelectingByRectangleToggleAndAll)
 {
     const auto shape = fixture();
@@ -33,15 +54,7 @@ TEST (PointSelection, SelectingByRectangleToggleAndAll)
 
 TEST (PointSelection, MovesAsOneBlockWithinTheNeighbours)
 {
-    struct Case
-    {
-        const char* name;
-        Indexes selection;
-        float dx, dy;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const MoveCase cases[] = {
         { "free move", { 1, 2 }, 0.1f, 0.1f,
           "0,1000000,0;350000,600000,300000;600000,350000,0;750000,750000,0;1000000,0,0" },
         { "held at the right neighbour", { 1, 2 }, 0.5f, 0.0f,
@@ -62,12 +75,7 @@ TEST (PointSelection, MovesAsOneBlockWithinTheNeighbours)
           "0,1000000,0;150000,500000,300000;500000,250000,0;650000,750000,0;1000000,0,0" },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto result = PointSelection::moved (fixture(), c.selection, c.dx, c.dy);
-        EXPECT_TRUE (isValidShape (result)) << c.name;
-        EXPECT_EQ (toText (result), c.expected) << c.name;
-    }
+    expectEachMove (cases, PointSelection::moved);
 }
 
 // A keyboard step: where the block would be held (a point already at 0 or 1,
@@ -75,15 +83,7 @@ TEST (PointSelection, MovesAsOneBlockWithinTheNeighbours)
 // go on, each as far as it can.
 TEST (PointSelection, AKeyStepMovesEachPointAsFarAsItCan)
 {
-    struct Case
-    {
-        const char* name;
-        Indexes selection;
-        float dx, dy;
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const MoveCase cases[] = {
         { "everything up: the top stays", { 0, 1, 2, 3, 4 }, 0.0f, 0.125f,
           "0,1000000,0;250000,625000,300000;500000,375000,0;750000,875000,0;1000000,125000,0" },
         { "everything down: the bottom stays", { 0, 1, 2, 3, 4 }, 0.0f, -0.125f,
@@ -102,12 +102,7 @@ TEST (PointSelection, AKeyStepMovesEachPointAsFarAsItCan)
           "0,1000000,0;250000,500000,300000;500000,250000,0;750000,750000,0;1000000,0,0" },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto result = PointSelection::nudged (fixture(), c.selection, c.dx, c.dy);
-        EXPECT_TRUE (isValidShape (result)) << c.name;
-        EXPECT_EQ (toText (result), c.expected) << c.name;
-    }
+    expectEachMove (cases, PointSelection::nudged);
 
     // Steps repeated until nothing can move: every point at the top, and
     // every inner point closed up at the end.
