@@ -578,6 +578,21 @@ juce::MemoryBlock withVolumeShape (const juce::MemoryBlock& hostState, const juc
     juce::AudioProcessor::copyXmlToBinary (*host, result);
     return result;
 }
+
+// The 0.5 sine rendered at 120 bpm through a volume shape at the top for the
+// first half of each quarter note and at the bottom for the second.
+void expectOnlyTheFirstHalfOfEachBeat (const juce::AudioBuffer<float>& audio, double rate)
+{
+    const auto beat = (int) rate / 2; // 120 bpm
+    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
+
+    for (int start = 0; start + beat <= audio.getNumSamples(); start += beat)
+    {
+        SCOPED_TRACE (start);
+        EXPECT_NEAR (rms (audio, start + settle, beat / 2 - 2 * settle), 0.5f / std::sqrt (2.0f), 0.01f);
+        EXPECT_LT (rms (audio, start + beat / 2 + settle, beat / 2 - 2 * settle), 1.0e-3f);
+    }
+}
 } // namespace
 
 class StateRoundTrip : public ::testing::TestWithParam<const char*>
@@ -642,15 +657,7 @@ TEST (RenderToolState, TheShapesOfALoadedStateArePlayed)
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     const auto out = readWav (folder.getChildFile ("b.wav"));
-    const auto beat = (int) rate / 2; // 120 bpm
-    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
-
-    for (int start = 0; start + beat <= out.audio.getNumSamples(); start += beat)
-    {
-        SCOPED_TRACE (start);
-        EXPECT_NEAR (rms (out.audio, start + settle, beat / 2 - 2 * settle), 0.5f / std::sqrt (2.0f), 0.01f);
-        EXPECT_LT (rms (out.audio, start + beat / 2 + settle, beat / 2 - 2 * settle), 1.0e-3f);
-    }
+    expectOnlyTheFirstHalfOfEachBeat (out.audio, rate);
 }
 
 TEST (RenderToolState, TheShapeOptionDrawsALaneWithItsKinds)
@@ -670,15 +677,7 @@ TEST (RenderToolState, TheShapeOptionDrawsALaneWithItsKinds)
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     const auto out = readWav (folder.getChildFile ("held.wav"));
-    const auto beat = (int) rate / 2; // 120 bpm
-    const auto settle = (int) (0.06 * rate); // past the step's ramp and smoothing
-
-    for (int start = 0; start + beat <= out.audio.getNumSamples(); start += beat)
-    {
-        SCOPED_TRACE (start);
-        EXPECT_NEAR (rms (out.audio, start + settle, beat / 2 - 2 * settle), 0.5f / std::sqrt (2.0f), 0.01f);
-        EXPECT_LT (rms (out.audio, start + beat / 2 + settle, beat / 2 - 2 * settle), 1.0e-3f);
-    }
+    expectOnlyTheFirstHalfOfEachBeat (out.audio, rate);
 
     // The saved state keeps the points in three fields and the kinds beside them.
     juce::MemoryBlock hostState;
