@@ -6,6 +6,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolTestFolder.h"
 
 #include <cmath>
 #include <string>
@@ -17,12 +18,7 @@ namespace
 {
 juce::File testFolder()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto name = (juce::String (info->test_suite_name()) + "-" + info->name()).replaceCharacters ("/", "_");
-    auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("audio-formats").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    return sorvel::test::freshTestFolder ("audio-formats");
 }
 
 constexpr double rate = 48000.0;

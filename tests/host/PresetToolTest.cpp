@@ -4,6 +4,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolTestFolder.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,12 +35,7 @@ ToolResult runTool (const juce::StringArray& args)
 
 juce::File testFolder()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto name = (juce::String (info->test_suite_name()) + "-" + info->name()).replaceCharacters ("/", "_");
-    auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("presets").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    return sorvel::test::freshTestFolder ("presets");
 }
 
 // One bar of the demo loop (a chord and a kick on every beat) as a 32-bit

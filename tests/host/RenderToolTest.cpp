@@ -5,6 +5,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolTestFolder.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,14 +35,7 @@ ToolResult runTool (const juce::StringArray& args)
 // A fresh, empty folder per test.
 juce::File testFolder()
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto name = juce::String (info->test_suite_name()) + "-" + info->name();
-    name = name.replaceCharacters ("/", "_");
-
-    auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("render-tool").getChildFile (name);
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
+    return sorvel::test::freshTestFolder ("render-tool");
 }
 
 struct Wav
