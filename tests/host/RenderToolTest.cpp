@@ -260,6 +260,17 @@ juce::int64 samplesAt (double seconds, double sampleRate)
     return std::llround (seconds * sampleRate);
 }
 
+// `track` written to `file` as a standard MIDI file of 960 ticks to the
+// quarter note.
+bool writeMidiFile (const juce::File& file, const juce::MidiMessageSequence& track)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && midi.writeTo (stream);
+}
+
 juce::StringArray settingArgs (const std::vector<Setting>& settings)
 {
     juce::StringArray args;
@@ -334,13 +345,8 @@ TEST_P (RenderMatchesInProcess, SampleForSample)
             track.addEvent (juce::MidiMessage::noteOff (2, 64), tick + 240.0);
         }
 
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (960);
-        midi.addTrack (track);
         const auto midiFile = folder.getChildFile ("notes.mid");
-        juce::FileOutputStream stream (midiFile);
-        ASSERT_TRUE (midi.writeTo (stream));
-        stream.flush();
+        ASSERT_TRUE (writeMidiFile (midiFile, track));
         args.addArray ({ "--midi", midiFile.getFullPathName() });
     }
 
@@ -420,14 +426,8 @@ TEST (RenderToolMidi, NotesCrowdedAtOnePositionEachPlayAtTheirSample)
     track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 2500.0);
     noteOns.push_back (2500 * 25);
 
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
     const auto midiFile = folder.getChildFile ("crowd.mid");
-    {
-        juce::FileOutputStream stream (midiFile);
-        ASSERT_TRUE (midi.writeTo (stream));
-    }
+    ASSERT_TRUE (writeMidiFile (midiFile, track));
 
     const auto result = runTool ({ "--set", "loop=off", "--midi", midiFile.getFullPathName(), inputFile.getFullPathName(),
                                    outputFile.getFullPathName() });
