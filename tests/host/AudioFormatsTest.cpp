@@ -6,6 +6,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolMessageCheck.h"
 #include "ToolTestFolder.h"
 
 #include <cmath>
@@ -131,14 +132,7 @@ TEST_P (RenderToolAudioFormats, KeepTheirContainerOrTakeTheNamedOneAndRenderAsAF
     const auto run = render (input, output);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    if (c.message != nullptr)
-    {
-        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
-    }
-    else
-    {
-        EXPECT_FALSE (run.output.contains ("warning")) << run.output;
-    }
+    sorvel::test::expectMessageOrNoWarning (run.output, c.message);
 
     const auto got = decode (output);
     EXPECT_EQ (got.formatName, c.formatName);
@@ -345,14 +339,7 @@ TEST_P (RenderToolInputs, RenderWhatTheyHoldOrAreRefusedNamingWhy)
     ASSERT_TRUE (run.finished) << run.describe();
     EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
 
-    if (c.message != nullptr)
-    {
-        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
-    }
-    else
-    {
-        EXPECT_FALSE (run.output.contains ("warning")) << run.output;
-    }
+    sorvel::test::expectMessageOrNoWarning (run.output, c.message);
 
     if (c.exitCode != 0)
     {

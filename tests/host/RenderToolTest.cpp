@@ -5,6 +5,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolMessageCheck.h"
 #include "ToolTestFolder.h"
 
 #include <signal.h>
@@ -1144,14 +1145,7 @@ TEST_P (RenderToolWavSizes, TheOutputIsAsLongAsTheAudioTheFileHolds)
     ASSERT_TRUE (render.finished) << "still running after 60 s";
     EXPECT_EQ (render.result.exitCode, layout.expectedExitCode) << render.result.output;
 
-    if (layout.expectedMessage != nullptr)
-    {
-        EXPECT_TRUE (render.result.output.contains (layout.expectedMessage)) << render.result.output;
-    }
-    else
-    {
-        EXPECT_FALSE (render.result.output.contains ("warning")) << render.result.output;
-    }
+    sorvel::test::expectMessageOrNoWarning (render.result.output, layout.expectedMessage);
 
     if (layout.expectedExitCode != 0)
     {

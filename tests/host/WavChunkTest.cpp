@@ -7,6 +7,7 @@
 
 #include "RenderToolRun.h"
 #include "TestPaths.h"
+#include "ToolMessageCheck.h"
 #include "ToolTestFolder.h"
 
 #include <cmath>
@@ -240,14 +241,7 @@ TEST_P (WavChunkLayouts, RenderAsThePlainFileOrAreRefusedWithTheirFault)
     ASSERT_TRUE (r.run.finished) << r.run.describe();
     EXPECT_EQ (r.run.exitCode, layout.exitCode) << r.run.output;
 
-    if (layout.message != nullptr)
-    {
-        EXPECT_TRUE (r.run.output.contains (layout.message)) << r.run.output;
-    }
-    else
-    {
-        EXPECT_FALSE (r.run.output.contains ("warning")) << r.run.output;
-    }
+    sorvel::test::expectMessageOrNoWarning (r.run.output, layout.message);
 
     if (layout.exitCode != 0)
     {
