@@ -57,7 +57,7 @@ function(sorvel_static_runtime target)
         target_sources(${target} PRIVATE "${_compat}")
         # The symbol version directives are read by the assembler, which a
         # link-time optimised object would bypass.
-        set_source_files_properties("${_compat}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-lto)
+        set_source_files_properties("${_compat}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -fno-lto SKIP_PRECOMPILE_HEADERS ON)
         target_link_options(${target} PRIVATE -static-libstdc++ "LINKER:--exclude-libs,ALL"
             "LINKER:--wrap=arc4random" "LINKER:--wrap=hypot" "LINKER:--wrap=hypotf")
     elseif(SORVEL_STATIC_RUNTIME)
