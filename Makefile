@@ -13,6 +13,8 @@ export CCACHE_MAXSIZE ?= 8G
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+# The link-time optimised links run as many jobs as the build.
+LTO_FLAGS := -DSORVEL_LTO_JOBS=$(JOBS)
 # The demo builds the plug-in alone; every other target builds everything.
 DEMO_FLAGS := -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCHMARKS=OFF
 ALL_FLAGS := -DSORVEL_BUILD_TESTS=ON -DSORVEL_BUILD_BENCHMARKS=ON
@@ -58,7 +60,7 @@ setup:
 	@bash $(ROOT)/scripts/setup.sh
 
 configure: setup
-	@cmake -S $(ROOT) -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(ALL_FLAGS) >/dev/null
+	@cmake -S $(ROOT) -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(LTO_FLAGS) $(ALL_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -77,7 +79,7 @@ dist: configure
 	@ls -l $(DIST_DIR)
 
 demo:
-	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(DEMO_FLAGS)
+	@bash $(ROOT)/scripts/make-demo.sh $(BUILD) $(JOBS) $(call generator,$(BUILD)) $(CMAKE_FLAGS) $(LTO_FLAGS) $(DEMO_FLAGS)
 
 test: test-main test-asan test-tsan
 

@@ -9,6 +9,11 @@
 # module is optimised exactly as with the framework's own LTO flags: the number
 # of parallel jobs does not change how the program is partitioned.
 #
+# GCC runs as many partitions at once as the machine has processors, also
+# when the build may only use some of them (a build pinned to two cores, or
+# several links at once); SORVEL_LTO_JOBS sets the number (the Makefile gives
+# it the build's job count).
+#
 # Other compilers keep the framework's recommended LTO flags on the shared code.
 # So does GCC in a build of the plug-in alone (no tests, no benchmarks, as
 # `make demo` configures it), where nothing else links the shared code.
@@ -17,6 +22,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(SORVEL_GCC_LTO ON)
 else()
     set(SORVEL_GCC_LTO OFF)
+endif()
+set(SORVEL_LTO_JOBS "auto" CACHE STRING "Parallel jobs of a link-time optimised link (GCC): a number or 'auto'")
+if(NOT SORVEL_LTO_JOBS MATCHES "^(auto|[1-9][0-9]*)$")
+    message(FATAL_ERROR "SORVEL_LTO_JOBS must be 'auto' or a positive number, not '${SORVEL_LTO_JOBS}'")
 endif()
 if(SORVEL_GCC_LTO AND (SORVEL_BUILD_TESTS OR SORVEL_BUILD_BENCHMARKS))
     set(SORVEL_FAT_LTO ON)
@@ -39,7 +48,7 @@ endfunction()
 function(sorvel_lto_format target)
     if(SORVEL_GCC_LTO)
         target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-flto>)
-        target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-flto=auto>)
+        target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-flto=${SORVEL_LTO_JOBS}>)
     endif()
 endfunction()
 
