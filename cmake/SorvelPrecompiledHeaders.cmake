@@ -8,9 +8,9 @@
 # code compiles too, keep their own way in: they set switches before they
 # include their headers.
 #
-# GCC and Clang on Linux; other systems keep the plain build.
+# GCC on Linux; other compilers and systems keep the plain build.
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(_sorvel_pch_default ON)
 else()
     set(_sorvel_pch_default OFF)
