@@ -12,8 +12,8 @@ bash "$ROOT/scripts/setup.sh" fuzz
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/sorvel/ccache}"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSORVEL_FUZZ=ON -DSORVEL_SANITIZE=fuzzer -DSORVEL_BUILD_TESTS=OFF -DSORVEL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target sorvel_fuzz_shape_text sorvel_fuzz_state sorvel_fuzz_preset
-for target in shape_text state preset; do
+cmake --build "$BUILD" -j"$(nproc)" --target sorvel_fuzz_shape_text sorvel_fuzz_state sorvel_fuzz_preset sorvel_fuzz_midi_file
+for target in shape_text state preset midi_file; do
     work="$(mktemp -d)"
     cp "$ROOT/tests/fuzz/corpus/$target/"* "$work/"
     echo "== fuzzing $target for ${SECONDS_EACH}s"

@@ -7,9 +7,10 @@
 
 // Reads a standard MIDI file (types 0, 1 and 2, also inside a RIFF RMID
 // file) in one pass over its bytes, in time linear in its events however
-// many share a tick. It takes the files the framework's reader takes, and
-// places the events as it does: at one tick of a track, note-offs go before
-// note-ons, the rest keeping the file's order. Unlike it, it makes up no
+// many share a tick. It takes the files the framework's reader takes (a
+// header longer than six bytes it skips, as the file format says), and at
+// one tick of a track it puts the note-offs before the note-ons, the rest
+// keeping the file's order. Unlike the framework's reader, it makes up no
 // note-offs and does not scan a tick's events once for every note-on there,
 // which makes a file of many notes at one tick take minutes.
 namespace MidiFileReader
