@@ -25,6 +25,14 @@ ChoiceButtons::ChoiceButtons (juce::RangedAudioParameter& parameterToUse)
 
 ChoiceButtons::~ChoiceButtons() = default;
 
+void ChoiceButtons::setTooltip (const juce::String& newTooltip)
+{
+    juce::SettableTooltipClient::setTooltip (newTooltip);
+
+    for (auto* button : buttons)
+        button->setTooltip (newTooltip);
+}
+
 void ChoiceButtons::showChoice (float value)
 {
     const int lit = juce::roundToInt (value);

@@ -10,7 +10,9 @@
 // choice, Right or Down the next, Home and End the first and last, each as
 // one complete gesture. Screen readers see a group titled with the
 // parameter's name whose value is the chosen item ("Length, 1/4").
-class ChoiceButtons : public juce::Component
+// Its tooltip is shown over every one of its buttons.
+class ChoiceButtons : public juce::Component,
+                      public juce::SettableTooltipClient
 {
 public:
     // The parameter must outlive the component.
@@ -24,6 +26,8 @@ public:
 
     // The chosen item's index, as the parameter has it.
     int getChoice() const;
+
+    void setTooltip (const juce::String& newTooltip) override;
 
     int getNumButtons() const noexcept { return buttons.size(); }
     juce::TextButton* getButton (int index) const noexcept { return buttons[index]; }

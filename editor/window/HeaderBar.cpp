@@ -103,6 +103,11 @@ void HeaderBar::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 }
 
+juce::String HeaderBar::getTooltip()
+{
+    return hover ? logoTooltip : barTooltip;
+}
+
 float HeaderBar::getTitleRight() const
 {
     const auto start = logoPath.isEmpty() ? 14.0f : getLogoBounds().getRight() + 24.0f;

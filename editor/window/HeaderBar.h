@@ -8,7 +8,10 @@
 // maker's logo (a button that opens the about panel) and "SORVEL".
 // From the keyboard the logo is the "About Sorvel" button: Enter opens the
 // panel (Space goes on to the host); screen readers can press it too.
-class HeaderBar : public juce::Component
+// Its tooltip tells the logo's use over the logo, and elsewhere that the
+// header is the place of whole sounds (the preset bar), not of shapes.
+class HeaderBar : public juce::Component,
+                  public juce::TooltipClient
 {
 public:
     // Uses the embedded logo resource.
@@ -23,6 +26,12 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    static constexpr const char* logoTooltip = "About Sorvel: the licence, the credits and the keys. "
+                                               "Keys: Enter (with the focus on the logo).";
+    static constexpr const char* barTooltip = "The header holds whole sounds: the preset bar in it loads, steps through "
+                                              "and saves presets of all three envelopes and every control.";
+    juce::String getTooltip() override;
 
     // The logo's hit area as whole pixels: what the focus ring goes around.
     juce::Rectangle<int> getFocusArea() const;

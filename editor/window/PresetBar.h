@@ -16,6 +16,7 @@ class SorvelAudioProcessor;
 // are buttons of their own. What the arrows and the menu do is the owner's
 // (see PresetBrowser). It follows the processor by polling. Message thread.
 class PresetBar : public juce::Component,
+                  public juce::SettableTooltipClient,
                   private juce::Timer
 {
 public:

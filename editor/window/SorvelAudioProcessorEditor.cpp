@@ -6,6 +6,7 @@
 #include "SorvelAudioProcessor.h"
 #include "UserShapesMenu.h"
 #include "WindowSizeMemory.h"
+#include "WindowTooltips.h"
 
 namespace
 {
@@ -187,6 +188,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
 
     addChildComponent (aboutPanel);
     header.onLogoClicked = [this] { aboutPanel.show(); };
+    WindowTooltips::giveTo (*this);
 
     selectLane (0);
     access = std::make_unique<WindowAccess> (*this, audioProcessor.valueTreeState);
