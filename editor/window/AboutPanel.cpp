@@ -28,6 +28,7 @@ constexpr int closeSize = 40;
 constexpr int margin = 20;
 constexpr int footerMaxHeight = 40;
 constexpr int linkMaxWidth = 120;
+constexpr int keysButtonWidth = 72, keysButtonHeight = 22;
 constexpr float headerBandHeight = 98.0f;
 
 juce::Font titleFont() { return juce::Font (juce::FontOptions (19.0f, juce::Font::bold)).withExtraKerningFactor (0.14f); }
@@ -45,6 +46,12 @@ AboutPanel::AboutPanel (juce::Path logo) : logoPath (std::move (logo))
     websiteLink.setTooltip (websiteUrl);
     addAndMakeVisible (websiteLink);
 
+    keysButton.setButtonText ("Keys");
+    keysButton.setTooltip ("Shows the window's keys and mouse gestures in place of the credits, and back. "
+                           "Keys: Enter (with the focus on the button).");
+    keysButton.onClick = [this] { showKeys (! showingKeys); };
+    addAndMakeVisible (keysButton);
+
     setWantsKeyboardFocus (true);
     setVisible (false);
 }
@@ -53,6 +60,7 @@ AboutPanel::~AboutPanel() = default;
 
 void AboutPanel::show()
 {
+    showKeys (false);
     setVisible (true);
     toFront (true);
 }
@@ -74,14 +82,47 @@ juce::String AboutPanel::getBodyText (const juce::String& frameworkVersion)
          << b << "HarfBuzz (Old MIT licence)\n"
          << b << "libpng (PNG Reference Library licence)\n"
          << b << "zlib, " << c << " " << zlibNotice << "\n"
+        #if JUCE_MAC
          << b << "SheenBidi, and Apple's AudioUnitSDK on macOS (Apache License 2.0)\n"
+        #else
+         << b << "SheenBidi (Apache License 2.0)\n"
+        #endif
          << "This software is based in part on the work of the Independent JPEG Group.\n"
          << "\n"
-         << "VST is a registered trademark of Steinberg Media Technologies GmbH. "
-            "Audio Units is a trademark of Apple Inc.\n"
-         << "\n"
-         << productName << " is provided as is, without warranty. " << c << " 2026 " << makerName;
+         << "VST is a registered trademark of Steinberg Media Technologies GmbH."
+        #if JUCE_MAC
+         << " Audio Units is a trademark of Apple Inc."
+        #endif
+         << "\n\n"
+         << getLicenceNotice() << " " << c << " 2026 " << makerName;
     return text;
+}
+
+juce::String AboutPanel::getLicenceNotice()
+{
+    return juce::String (productName) + " is free software under the GNU AGPL, version 3 or later, without any warranty. "
+           "Source: " + sourceUrl;
+}
+
+juce::String AboutPanel::getKeysText()
+{
+    return "Keys (Cmd for Ctrl on macOS), with the window focused:\n"
+           "Tab, Shift+Tab: the next or previous control.  Ctrl+Z, Ctrl+Shift+Z: undo, redo.\n"
+           "Ctrl+C, Ctrl+V: copy, paste the shown shape.  Ctrl+A: select every point.\n"
+           "Left, Right: the previous or next point.  Up, Down: its level (Shift: finer).\n"
+           "Ctrl+Left, Ctrl+Right: move it in time.  Insert or Enter: add a point.\n"
+           "Delete: remove the point or the selection.  [ and ]: bend the next segment.\n"
+           "G, R (Shift: fewer), T: the grid.  P: paint tool.  S: paint stroke.  Escape: clear.\n"
+           "Knobs: arrows, Page Up, Page Down, Home, End.  Length rows: Left, Right.\n"
+           "Mouse: double-click adds or removes a point; drag moves it; drag a segment's\n"
+           "handle to bend it; Alt-drag paints; right-click opens the menu.";
+}
+
+void AboutPanel::showKeys (bool shouldShowKeys)
+{
+    showingKeys = shouldShowKeys;
+    keysButton.setButtonText (showingKeys ? "Credits" : "Keys");
+    repaint();
 }
 
 void AboutPanel::resized()
@@ -98,6 +139,11 @@ void AboutPanel::resized()
     const int fh = juce::jmin (footerMaxHeight, juce::jmax (0, ch));
     const int lw = juce::jmin (linkMaxWidth, tw);
     websiteLink.setBounds (cardBounds.getX() + margin + tw - lw, cardBounds.getY() + ch - fh, lw, fh);
+
+    // At the left end of the footer row, in what the link leaves free.
+    const int kw = juce::jmin (keysButtonWidth, juce::jmax (0, tw - lw));
+    const int kh = juce::jmin (keysButtonHeight, fh);
+    keysButton.setBounds (cardBounds.getX() + margin, cardBounds.getY() + ch - fh + (fh - kh) / 2, kw, kh);
 }
 
 AboutPanel::CardRows AboutPanel::getCardRows() const
@@ -195,7 +241,8 @@ void AboutPanel::paint (juce::Graphics& g)
 
     juce::AttributedString body;
     body.setLineSpacing (3.0f);
-    body.append (getBodyText (juce::SystemStats::getJUCEVersion()), smallFont(), juce::Colour (SorvelPalette::textDim));
+    body.append (showingKeys ? getKeysText() : getBodyText (juce::SystemStats::getJUCEVersion()), smallFont(),
+                 juce::Colour (SorvelPalette::textDim));
     juce::TextLayout layout;
     layout.createLayout (body, rows.body.getWidth());
 

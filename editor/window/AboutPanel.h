@@ -21,6 +21,8 @@ public:
     static constexpr const char* version = JucePlugin_VersionString;
     static constexpr const char* buildDate = SORVEL_RELEASE_DATE;
     static constexpr const char* frameworkDomain = "juce.com";
+    // Where the program's complete source is offered.
+    static constexpr const char* sourceUrl = "https://ostrakel.audio/sorvel/source";
 
     // Uses the embedded logo resource.
     AboutPanel();
@@ -42,6 +44,17 @@ public:
     // text (as juce::SystemStats::getJUCEVersion gives it).
     static juce::String getBodyText (const juce::String& frameworkVersion);
 
+    // The closing lines of the credits: Sorvel is free software under the
+    // GNU AGPL version 3 or later, without warranty, and where its source is.
+    static juce::String getLicenceNotice();
+    // The window's keys and gestures, which the Keys button shows in place of
+    // the credits.
+    static juce::String getKeysText();
+    // The body now shown: the credits, or the keys.
+    bool isShowingKeys() const noexcept { return showingKeys; }
+    void showKeys (bool shouldShowKeys);
+    juce::TextButton& getKeysButton() noexcept { return keysButton; }
+
     // The rows of the card, derived from cardBounds (float pixels).
     struct CardRows
     {
@@ -59,6 +72,8 @@ private:
     juce::Rectangle<int> closeBounds;
     juce::Path logoPath;
     juce::HyperlinkButton websiteLink;
+    juce::TextButton keysButton;
+    bool showingKeys = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };

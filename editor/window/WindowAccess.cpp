@@ -124,9 +124,9 @@ void WindowAccess::giveKeys (juce::Slider& slider, juce::AudioProcessorValueTree
 
 std::vector<juce::Component*> WindowAccess::getTabStops() const
 {
-    // The about panel covers the window: while it is open only its link takes part.
+    // The about panel covers the window: while it is open only its buttons take part.
     if (auto& about = window.getAboutPanel(); about.isVisible())
-        return { &about.getWebsiteLink() };
+        return { &about.getKeysButton(), &about.getWebsiteLink() };
 
     std::vector<juce::Component*> stops { &window.getSmoothKnob().slider, &window.getLoopSwitch(), &window.getHeader(),
                                           &window.getPresetBar(),

@@ -20,7 +20,7 @@ class SorvelAudioProcessorEditor;
 // the preset bar, Length, Length Type, each lane's tab followed by its switch, the shown
 // filter's Slope, Cutoff and Resonance, the envelope editor, the twelve
 // presets, Dry/Wet. Hidden controls are skipped. While the about panel is
-// open, its link is the only stop.
+// open, its Keys button and its link are the only stops.
 //
 // Knobs and the fader take the ParameterKeys; switches, lane tabs, presets
 // and the about button are pressed with Enter; the choice rows and the

@@ -338,15 +338,67 @@ TEST_F (AboutPanelTest, TextsAreTheSpecifiedOnes)
     EXPECT_TRUE (body.startsWith ("Sorvel is built with " + juce::SystemStats::getJUCEVersion()
                                   + " (juce.com) and contains this third-party software:\n"));
     const juce::String bullet (juce::CharPointer_UTF8 ("\n\xe2\x80\xa2  "));
+   #if JUCE_MAC
+    const char* const sheenBidi = "SheenBidi, and Apple's AudioUnitSDK on macOS (Apache License 2.0)\n";
+    const char* const trademarks = "VST is a registered trademark of Steinberg Media Technologies GmbH. "
+                                   "Audio Units is a trademark of Apple Inc.\n\nSorvel ";
+   #else
+    // No Apple component is in a build for another system, nor named.
+    const char* const sheenBidi = "SheenBidi (Apache License 2.0)\n";
+    const char* const trademarks = "VST is a registered trademark of Steinberg Media Technologies GmbH.\n\nSorvel ";
+    EXPECT_FALSE (body.contains ("Apple")) << body;
+   #endif
     for (auto item : { "VST 3 SDK, ", "HarfBuzz (Old MIT licence)\n", "libpng (PNG Reference Library licence)\n",
-                       "zlib, ", "SheenBidi, and Apple's AudioUnitSDK on macOS (Apache License 2.0)\n" })
+                       "zlib, ", sheenBidi })
         EXPECT_TRUE (body.contains (bullet + item)) << item;
     EXPECT_TRUE (body.contains ("Steinberg Media Technologies GmbH, All Rights Reserved"));
     EXPECT_TRUE (body.contains ("Jean-loup Gailly and Mark Adler"));
-    EXPECT_TRUE (body.contains ("\nThis software is based in part on the work of the Independent JPEG Group.\n\n"
-                                "VST is a registered trademark of Steinberg Media Technologies GmbH. "
-                                "Audio Units is a trademark of Apple Inc.\n\nSorvel "));
+    EXPECT_TRUE (body.contains (juce::String ("\nThis software is based in part on the work of the Independent JPEG Group.\n\n")
+                                + trademarks));
     EXPECT_TRUE (body.endsWith (juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2026 Ostrakel"))));
+}
+
+TEST_F (AboutPanelTest, TheLicenceNoticeIsShownOnTheCardAtEverySize)
+{
+    // What the AGPL asks an interactive program to show: free software,
+    // under which licence and version, without warranty, where the source is.
+    const auto notice = AboutPanel::getLicenceNotice();
+    for (auto part : { "Sorvel is free software", "GNU AGPL, version 3 or later", "without any warranty", "Source: https://" })
+        EXPECT_TRUE (notice.contains (part)) << part << " in: " << notice;
+    EXPECT_TRUE (notice.contains (AboutPanel::sourceUrl));
+    EXPECT_TRUE (AboutPanel::getBodyText ("JUCE v8.0.6").contains ("\n\n" + notice + " "));
+
+    // It is drawn whole above the footer at the default size, as the last
+    // lines of the body: the laid-out credits fit the body's row.
+    panel.show();
+    juce::AttributedString body;
+    body.setLineSpacing (3.0f);
+    body.append (AboutPanel::getBodyText (juce::SystemStats::getJUCEVersion()), juce::Font (juce::FontOptions (12.0f)));
+    const auto rows = panel.getCardRows();
+    juce::TextLayout layout;
+    layout.createLayout (body, rows.body.getWidth());
+    EXPECT_LE (rows.body.getY() + layout.getHeight(), rows.footerTop - 2.0f)
+        << "the credits and the notice need " << layout.getHeight() << " px in " << layout.getNumLines() << " lines";
+
+    // The Keys button, in the footer left of the link, shows the keys instead
+    // and the credits again; the panel opens on the credits.
+    auto& keys = panel.getKeysButton();
+    EXPECT_TRUE (keys.isVisible());
+    EXPECT_TRUE (keys.getBounds().getRight() <= panel.getWebsiteLink().getX()
+                 && keys.getY() >= (int) rows.footerTop && keys.getBottom() <= panel.getCardBounds().getBottom())
+        << keys.getBounds().toString();
+    EXPECT_TRUE (keys.getTooltip().isNotEmpty());
+    const auto credits = pixels::render (panel);
+    keys.triggerClick();
+    pixels::pump (30);
+    EXPECT_TRUE (panel.isShowingKeys());
+    EXPECT_EQ (keys.getButtonText(), "Credits");
+    EXPECT_GT (pixels::differingPixels (credits, pixels::render (panel)), 500);
+    for (auto key : { "Ctrl+Z", "double-click adds or removes a point", "Tab" })
+        EXPECT_TRUE (AboutPanel::getKeysText().contains (key)) << key;
+    panel.setVisible (false);
+    panel.show();
+    EXPECT_FALSE (panel.isShowingKeys());
 }
 
 TEST_F (AboutPanelTest, ASmallWindowShrinksTheCardAndStillPaints)

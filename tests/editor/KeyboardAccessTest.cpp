@@ -420,11 +420,17 @@ TEST_F (KeyboardAccessTest, ChoiceRowsSwitchesTabsPresetsAndTheLogoWorkFromTheKe
     EXPECT_TRUE (press (Key::returnKey));
     EXPECT_TRUE (editor->getAboutPanel().isVisible());
 
-    // While the about panel covers the window Tab stays on it; Escape closes it.
+    // While the about panel covers the window Tab goes round its Keys
+    // button and its link; Enter on Keys shows the keys; Escape closes it.
+    auto& about = editor->getAboutPanel();
     press (Key::tabKey);
-    EXPECT_EQ (focused(), &editor->getAboutPanel().getWebsiteLink());
+    EXPECT_EQ (focused(), &about.getKeysButton());
     press (Key::tabKey);
-    EXPECT_EQ (focused(), &editor->getAboutPanel().getWebsiteLink());
+    EXPECT_EQ (focused(), &about.getWebsiteLink());
+    press (Key::tabKey);
+    EXPECT_EQ (focused(), &about.getKeysButton());
+    EXPECT_TRUE (press (Key::returnKey));
+    EXPECT_TRUE (waitFor ([&] { return about.isShowingKeys(); }));
     EXPECT_TRUE (press (Key::escapeKey));
     EXPECT_FALSE (editor->getAboutPanel().isVisible());
 }
