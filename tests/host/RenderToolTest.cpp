@@ -1447,8 +1447,32 @@ TEST (RenderToolParameters, ListsSorvelsParametersByTheirIds)
 
     // The value as the plug-in shows it, after the --set; a choice's values.
     EXPECT_TRUE (rowOf ("lpFreq").contains ("Low Pass Cutoff")) << result.output;
-    EXPECT_TRUE (rowOf ("lpFreq").trimEnd().endsWith ("2.00 kHz")) << result.output;
+    EXPECT_TRUE (rowOf ("lpFreq").contains ("  2.00 kHz  ")) << result.output;
     EXPECT_TRUE (rowOf ("division").endsWith ("1/32, 1/16, 1/8, 1/4, 1/2, 1 bar, 2 bars, 4 bars")) << result.output;
+
+    // A continuous parameter's range, as the plug-in shows its ends.
+    for (auto [id, range] : { std::pair { "smooth", "0.0 ms to 30.0 ms" }, { "mix", "0 % to 100 %" },
+                              { "lpFreq", "20 Hz to 20.00 kHz" }, { "hpFreq", "20 Hz to 20.00 kHz" },
+                              { "lpRes", "0.50 to 8.00" }, { "hpRes", "0.50 to 8.00" } })
+        EXPECT_TRUE (rowOf (id).endsWith (range)) << id << "\n" << result.output;
+
+    // The host's bypass by its name, which --set takes; the framework's MIDI
+    // controller stand-ins only counted.
+    EXPECT_TRUE (rowOf ("Bypass").contains ("Off, On (the host's bypass)")) << result.output;
+    EXPECT_TRUE (lines[0].startsWith ("Sorvel: 16 parameters (and 2080 that hosts do not automate, listed with --all)"))
+        << result.output;
+    EXPECT_EQ (juce::StringArray::fromLines (result.output.trimEnd()).size(), 2 + 16) << result.output;
+    EXPECT_EQ (runTool ({ "--set", "Bypass=on", "--list-params" }).exitCode, 0);
+
+    const auto all = runTool ({ "--list-params", "--all" });
+    ASSERT_EQ (all.exitCode, 0) << all.output;
+    const auto allLines = juce::StringArray::fromLines (all.output.trimEnd());
+    EXPECT_EQ (allLines[0], "Sorvel: 2096 parameters");
+    EXPECT_EQ (allLines.size(), 2 + 2096);
+
+    const auto misplaced = runTool ({ "--all" });
+    EXPECT_EQ (misplaced.exitCode, 2) << misplaced.output;
+    EXPECT_TRUE (misplaced.output.contains ("--all lists every parameter and goes with --list-params")) << misplaced.output;
 }
 
 TEST (RenderToolParameters, TakesTheEndsOfEachRangeAsThePluginShowsThem)

@@ -156,6 +156,11 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             flag();
             options.mode = RenderOptions::Mode::listParameters;
         }
+        else if (arg == "--all")
+        {
+            flag();
+            options.allParameters = true;
+        }
         else if (arg == "--list-presets")
         {
             flag();
@@ -249,6 +254,9 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
             positional.add (args[i]);
     }
 
+    if (options.allParameters && options.mode != RenderOptions::Mode::listParameters)
+        usageError ("--all lists every parameter and goes with --list-params");
+
     if (barsGiven && options.mode != RenderOptions::Mode::demo)
         usageError ("--bars sets the length of the demo loop and goes with --demo FOLDER");
 
@@ -302,7 +310,8 @@ usage:
                                        into OUTPUT (its name picks WAV, AIFF or FLAC)
   sorvel-render --demo FOLDER          render the demo loop into FOLDER (with --preset:
                                        that preset alone; --bars N: the loop's length)
-  sorvel-render --list-params          list the plug-in's parameters and values
+  sorvel-render --list-params [--all]  list the plug-in's parameters, their values and ranges
+                                       (--all: also the ones hosts do not automate)
   sorvel-render --list-presets         list Sorvel's factory and user presets
   sorvel-render [--state FILE] [--preset P] [--shape ...] [--set ...] --save-preset FILE.vstpreset
                                        write that sound as a preset file

@@ -264,7 +264,7 @@ float valueForText (const juce::HostedAudioProcessorParameter& parameter, const 
     return juce::jlimit (0.0f, 1.0f, value);
 }
 
-juce::String describeAll (juce::AudioPluginInstance& plugin)
+juce::String describeAll (juce::AudioPluginInstance& plugin, bool all)
 {
     struct Row
     {
@@ -273,19 +273,26 @@ juce::String describeAll (juce::AudioPluginInstance& plugin)
 
     std::vector<Row> rows;
     int idWidth = 2, nameWidth = 4, valueWidth = 5, unlisted = 0;
+    auto* bypass = plugin.getBypassParameter();
 
     for (auto* parameter : hostedParameters (plugin))
     {
         // Hosts hide what cannot be automated (a wrapper's MIDI controller
         // stand-ins, read-only meters); it can still be set by ID.
-        if (! parameter->isAutomatable())
+        if (! parameter->isAutomatable() && ! all)
         {
             ++unlisted;
             continue;
         }
 
-        Row row { userId (*parameter), name (*parameter), parameter->getCurrentValueAsText(),
-                  isListable (*parameter) ? stepTexts (*parameter).joinIntoString (", ") : juce::String() };
+        const auto isBypass = parameter == bypass;
+        Row row { isBypass ? name (*parameter) : userId (*parameter), name (*parameter), parameter->getCurrentValueAsText(),
+                  isListable (*parameter) ? stepTexts (*parameter).joinIntoString (", ")
+                                          : parameter->getText (0.0f, 1024) + " to " + parameter->getText (1.0f, 1024) };
+
+        if (isBypass)
+            row.values << " (the host's bypass)";
+
         idWidth = juce::jmax (idWidth, row.id.length());
         nameWidth = juce::jmax (nameWidth, row.name.length());
         valueWidth = juce::jmax (valueWidth, row.value.length());
@@ -298,7 +305,7 @@ juce::String describeAll (juce::AudioPluginInstance& plugin)
     out << plugin.getName() << ": " << (int) rows.size() << " parameters";
 
     if (unlisted > 0)
-        out << " (and " << unlisted << " that cannot be automated, not listed)";
+        out << " (and " << unlisted << " that hosts do not automate, listed with --all)";
 
     out << "\n";
     out << pad ("ID", idWidth) << "  " << pad ("name", nameWidth) << "  " << pad ("value", valueWidth) << "  takes\n";

@@ -25,7 +25,10 @@ float valueForText (const juce::HostedAudioProcessorParameter& parameter, const 
 // parameters, else the VST3 parameter number.
 juce::String userId (const juce::HostedAudioProcessorParameter& parameter);
 
-// A table of every parameter: ID, name, current value and, for switches and
-// choices, the values it takes.
-juce::String describeAll (juce::AudioPluginInstance& plugin);
+// A table of the parameters: ID, name, current value and what it takes: a
+// switch's or choice's values, a continuous parameter's range. Those hosts
+// do not automate (a wrapper's MIDI controller stand-ins) are counted, and
+// listed only with `all`. The host's bypass is listed by its name, which
+// --set takes.
+juce::String describeAll (juce::AudioPluginInstance& plugin, bool all = false);
 } // namespace PluginParameters

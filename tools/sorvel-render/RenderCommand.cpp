@@ -227,7 +227,7 @@ void listParameters (const RenderOptions& options)
 
     prepareTheSound (*plugin, state, preset, options, listingSampleRate);
 
-    auto text = PluginParameters::describeAll (*plugin);
+    auto text = PluginParameters::describeAll (*plugin, options.allParameters);
 
     if (const auto latency = plugin->getLatencySamples(); latency > 0)
         text << "latency: " << latency << " samples at " << juce::roundToInt (listingSampleRate) << " Hz\n";

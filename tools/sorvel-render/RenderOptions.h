@@ -57,6 +57,9 @@ struct RenderOptions
     };
 
     Mode mode = Mode::render;
+    // --list-params --all: also the parameters hosts do not automate (the
+    // framework's MIDI controller stand-ins).
+    bool allParameters = false;
     juce::File input, output;
     juce::File demoFolder;
     juce::File plugin; // empty: the Sorvel build this tool was made with
