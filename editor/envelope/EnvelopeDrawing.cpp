@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "CycleLength.h"
+#include "GridNoteValue.h"
 #include "EnvelopeEditor.h"
 #include "ParameterIds.h"
 #include "ShapeToolsMenu.h"
@@ -355,8 +356,11 @@ void EnvelopeDrawing::addMenuItems (juce::PopupMenu& menu)
     juce::PopupMenu gridMenu;
     gridMenu.addSectionHeader ("Columns per cycle");
 
+    // Each choice with the note value it gives at the current Length.
+    const auto beats = getBeatsPerCycle();
     const auto addColumns = [&] (int columns, const juce::String& suffix) {
-        juce::PopupMenu::Item item ("1/" + juce::String (columns) + suffix);
+        const juce::String note (gridNoteValue (beats, columns));
+        juce::PopupMenu::Item item (juce::String (columns) + " per cycle" + suffix + (note.isEmpty() ? "" : "  = " + note));
         item.itemID = id++;
         item.isTicked = grid.columns == columns;
         item.action = whileAlive ([columns] (EnvelopeDrawing& d) {

@@ -13,11 +13,39 @@ void addItem (juce::PopupMenu& menu, ShapeCommands& commands, Command command, c
     item.isEnabled = commands.canPerform (command);
 
     if (const auto key = ShapeCommands::keyForCommand (command); key.isValid())
-        item.shortcutKeyDescription = key.getTextDescriptionWithIcons();
+        item.shortcutKeyDescription = shortcutText (key);
 
     menu.addItem (std::move (item));
 }
 } // namespace
+
+juce::String shortcutText (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    juce::String text;
+
+   #if JUCE_MAC
+    if (mods.isCommandDown())
+        text << "Cmd+";
+    if (mods.isCtrlDown())
+        text << "Ctrl+";
+   #else
+    if (mods.isCtrlDown())
+        text << "Ctrl+";
+   #endif
+    if (mods.isShiftDown())
+        text << "Shift+";
+    if (mods.isAltDown())
+        text << "Alt+";
+
+    const auto code = key.getKeyCode();
+
+    if (code > ' ' && code < 127)
+        return text + juce::String::charToString ((juce::juce_wchar) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code));
+
+    const auto name = juce::KeyPress (code).getTextDescription();
+    return text + name.substring (0, 1).toUpperCase() + name.substring (1);
+}
 
 juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch, const MoreItems& more)
 {

@@ -30,6 +30,9 @@ inline constexpr int viewSwitchId = 100; // clear of the commands' numbers
 using MoreItems = std::function<void (juce::PopupMenu& menu)>;
 inline constexpr int ownItemsFirstId = 1000;
 
+// A key as the menus write it: "Ctrl+Z", "Ctrl+Shift+Z" ("Cmd+Z" on macOS).
+juce::String shortcutText (const juce::KeyPress& key);
+
 juce::PopupMenu create (ShapeCommands& commands, const ViewSwitch* viewSwitch = nullptr, const MoreItems& more = nullptr);
 
 // Shows the menu at the mouse, drawn inside `window` (a plug-in's window

@@ -157,6 +157,13 @@ juce::PopupMenu PresetBrowser::createMenu()
 
         for (auto& [name, sub] : categories)
         {
+            // A category that holds only a preset of its own name (Init) is that preset.
+            if (juce::PopupMenu::MenuItemIterator only (sub); sub.getNumItems() == 1 && only.next() && only.getItem().text == name)
+            {
+                menu.addItem (only.getItem());
+                continue;
+            }
+
             const auto holdsCurrent = current >= 0 && entries[(size_t) current].factory == factory
                                       && entries[(size_t) current].category == name;
             menu.addSubMenu (name, sub, true, nullptr, holdsCurrent);
@@ -180,8 +187,6 @@ juce::PopupMenu PresetBrowser::createMenu()
     menu.addItem (importId, "Import...");
     menu.addItem (exportId, "Export...");
     menu.addItem (showFolderId, "Show folder");
-    menu.addSeparator();
-    menu.addItem (initId, "Init");
     return menu;
 }
 

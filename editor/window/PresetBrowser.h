@@ -12,9 +12,10 @@ class SorvelAudioProcessor;
 
 // What the preset bar does: steps through the library (factory presets,
 // then the user's), loads a preset into the processor, and runs the browser
-// menu: the presets by category, Save, Save as..., Rename..., Delete...
-// (user presets only, asking first), Import..., Export..., Show folder and
-// Init. The library is scanned afresh whenever the menu opens or an arrow
+// menu: the presets by category (a category holding only a preset of its
+// name, as Init, is shown as that preset), Save, Save as..., Rename...,
+// Delete... (user presets only, asking first), Import..., Export... and
+// Show folder. The library is scanned afresh whenever the menu opens or an arrow
 // steps, so presets saved by other instances or hosts show up then. The
 // current preset is the one the processor's sound came from, told by its
 // place (PresetIdentity), never by its name: Save, Rename... and Delete...

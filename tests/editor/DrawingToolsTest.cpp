@@ -412,13 +412,28 @@ TEST_F (DrawingToolsTest, MenuOffersThePaintToolTheStrokesAndTheGrid)
         if (item.isTicked)
             ticked.add (item.text);
         EXPECT_GE (item.itemID, EnvelopeDrawing::firstMenuItemId);
-        if (item.text == "1/24 (triplets)")
+        if (item.text.startsWith ("24 per cycle (triplets)"))
             item.action();
     }
 
-    EXPECT_EQ (all.joinIntoString ("|"), "1/4|1/8|1/16|1/32|1/64|1/6 (triplets)|1/12 (triplets)|1/24 (triplets)|"
-                                         "1/48 (triplets)|4 rows|8 rows|12 rows|16 rows|24 rows");
-    EXPECT_EQ (ticked.joinIntoString ("|"), "1/16|8 rows");
+    // Each column count with the note value it gives at the Length (1/4).
+    EXPECT_EQ (all.joinIntoString ("|"), "4 per cycle  = 1/16 notes|8 per cycle  = 1/32 notes|16 per cycle  = 1/64 notes|"
+                                         "32 per cycle  = 1/128 notes|64 per cycle  = 1/256 notes|"
+                                         "6 per cycle (triplets)  = 1/16 triplets|12 per cycle (triplets)  = 1/32 triplets|"
+                                         "24 per cycle (triplets)  = 1/64 triplets|48 per cycle (triplets)  = 1/128 triplets|"
+                                         "4 rows|8 rows|12 rows|16 rows|24 rows");
+    EXPECT_EQ (ticked.joinIntoString ("|"), "16 per cycle  = 1/64 notes|8 rows");
     EXPECT_EQ (processor.getEditorGrid(), (EditorGrid { 24, 8 }));
+
+    // The note values follow the Length: at 1 bar dotted, 16 columns are dotted sixteenths.
+    auto& state = processor.valueTreeState;
+    state.getParameter ("division")->setValueNotifyingHost (state.getParameter ("division")->convertTo0to1 (5.0f));
+    state.getParameter ("modifier")->setValueNotifyingHost (state.getParameter ("modifier")->convertTo0to1 (1.0f));
+    juce::PopupMenu again;
+    editor.getDrawing().addMenuItems (again);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (again, true); it.next();)
+        texts.add (it.getItem().text);
+    EXPECT_TRUE (texts.contains ("16 per cycle  = dotted 1/16 notes")) << texts.joinIntoString ("|");
 }
 } // namespace
