@@ -28,7 +28,9 @@ TEST (MenuTexts, TheShapeMenuShowsItsKeysAsCtrlPlusALetter)
     auto editor = std::make_unique<SorvelAudioProcessorEditor> (processor);
     juce::StringArray hints;
 
-    for (juce::PopupMenu::MenuItemIterator it (ShapeToolsMenu::create (editor->getShapeCommands())); it.next();)
+    const auto menu = ShapeToolsMenu::create (editor->getShapeCommands());
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().shortcutKeyDescription.isNotEmpty())
             hints.add (it.getItem().text + "=" + it.getItem().shortcutKeyDescription);
 
