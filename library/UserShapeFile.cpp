@@ -149,6 +149,65 @@ juce::Result write (const juce::File& folder, const UserShape& shape)
     return AtomicFile::write (fileFor (folder, shape.name), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+namespace
+{
+juce::String quotedName (const juce::String& name)
+{
+    return juce::String::fromUTF8 ("\xe2\x80\x9c") + name + juce::String::fromUTF8 ("\xe2\x80\x9d");
+}
+} // namespace
+
+juce::Result rename (const juce::File& folder, const juce::String& name, const juce::String& newName)
+{
+    if (! SafeFileName::isSafe (name))
+        return juce::Result::fail ("There is no shape named " + quotedName (name) + ".");
+
+    if (! SafeFileName::isSafe (newName))
+        return juce::Result::fail (quotedName (newName) + " cannot be a shape's name: it is empty or holds characters a file name cannot.");
+
+    const auto source = fileFor (folder, name);
+    const auto target = fileFor (folder, newName);
+    UserShape shape;
+    juce::String error;
+
+    if (! read (source, shape, error))
+        return juce::Result::fail ("The shape " + quotedName (name) + " cannot be renamed: " + error);
+
+    if (target == source)
+        return juce::Result::ok();
+
+    // A name differing only in case is the same file where names ignore case.
+    const bool sameFile = target.exists() && target.getFileIdentifier() == source.getFileIdentifier();
+
+    if ((target.exists() || target.isSymbolicLink()) && ! sameFile)
+        return juce::Result::fail ("A shape named " + quotedName (newName) + " already exists.");
+
+    shape.name = newName;
+
+    if (const auto written = write (folder, shape); written.failed())
+        return written;
+
+    if (! sameFile && ! source.deleteFile())
+        return juce::Result::fail ("The shape was copied to " + quotedName (newName) + " but " + quotedName (source.getFileName())
+                                   + " could not be removed.");
+
+    return juce::Result::ok();
+}
+
+juce::Result remove (const juce::File& folder, const juce::String& name)
+{
+    const auto file = fileFor (folder, name);
+
+    if (! SafeFileName::isSafe (name) || ! file.existsAsFile())
+        return juce::Result::fail ("The shape " + quotedName (name) + " is no longer there.");
+
+    if (! file.deleteFile())
+        return juce::Result::fail ("The shape " + quotedName (name) + " could not be deleted from "
+                                   + folder.getFullPathName() + ".");
+
+    return juce::Result::ok();
+}
+
 std::vector<UserShape> list (const juce::File& folder)
 {
     std::vector<UserShape> shapes;

@@ -31,6 +31,17 @@ inline constexpr std::int64_t maximumFileSize = 64 * 1024;
 // (SafeFileName::isSafe) and the shape text readable.
 juce::Result write (const juce::File& folder, const UserShape& shape);
 
+// Gives the shape kept under `name` the name `newName` (which must be safe):
+// the file under the new name is written whole before the old one goes.
+// Refused, with a message for the user, when there is no such shape, when
+// another shape has the new name, or when a file cannot be written or
+// removed; the old file then stays as it was.
+juce::Result rename (const juce::File& folder, const juce::String& name, const juce::String& newName);
+
+// Removes the shape kept under `name`; refused with a message when it is not
+// there or cannot be removed.
+juce::Result remove (const juce::File& folder, const juce::String& name);
+
 // The readable shapes in the folder, sorted by name; others are skipped.
 std::vector<UserShape> list (const juce::File& folder);
 

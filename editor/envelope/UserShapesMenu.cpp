@@ -2,6 +2,7 @@
 
 #include "PresetBrowser.h"
 #include "ShapeButton.h"
+#include "ShapeMenuItem.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelPalette.h"
@@ -29,8 +30,19 @@ void addTo (juce::PopupMenu& menu, PresetBrowser& browser, int lane)
     save.action = [&browser, lane] { browser.saveShape (lane); };
     menu.addItem (std::move (save));
 
-    juce::PopupMenu shapes;
+    juce::PopupMenu shapes, renames, deletions;
     int id = firstItemId + 1;
+
+    // Each saved shape with its picture, in the three sub-menus.
+    const auto addShape = [&id] (juce::PopupMenu& to, const UserShape& shape, const EnvelopeShape& parsed,
+                                 std::function<void()> action) {
+        juce::PopupMenu::Item item (shape.name);
+        item.itemID = id++;
+        item.image = makePicture (parsed);
+        item.customComponent = new ShapeMenuItem (parsed, shape.name);
+        item.action = std::move (action);
+        to.addItem (std::move (item));
+    };
 
     for (const auto& shape : browser.listShapes())
     {
@@ -39,16 +51,20 @@ void addTo (juce::PopupMenu& menu, PresetBrowser& browser, int lane)
         if (! fromText (parsed, shape.shapeText.toStdString()))
             continue;
 
-        juce::PopupMenu::Item item (shape.name);
-        item.itemID = id++;
-        item.image = makePicture (parsed);
-        item.action = [&browser, lane, shape] { browser.loadShape (lane, shape); };
-        shapes.addItem (std::move (item));
+        addShape (shapes, shape, parsed, [&browser, lane, shape] { browser.loadShape (lane, shape); });
+        addShape (renames, shape, parsed, [&browser, shape] { browser.renameShape (shape); });
+        addShape (deletions, shape, parsed, [&browser, shape] { browser.deleteShape (shape); });
     }
 
     if (shapes.getNumItems() == 0)
+    {
         shapes.addItem ("(no saved shapes yet)", false, false, nullptr);
+        menu.addSubMenu ("Load shape", shapes);
+        return;
+    }
 
     menu.addSubMenu ("Load shape", shapes);
+    menu.addSubMenu ("Rename shape", renames);
+    menu.addSubMenu ("Delete shape", deletions);
 }
 } // namespace UserShapesMenu

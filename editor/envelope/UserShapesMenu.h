@@ -8,8 +8,9 @@ class PresetBrowser;
 
 // The user shapes' part of the envelope editor's context menu: "Save
 // shape..." (the shown lane's shape, under a name) and "Load shape", a
-// sub-menu of the saved shapes, each with a small picture of its curve,
-// which loads into the shown lane. The items run their own actions.
+// sub-menu of the saved shapes, each with a picture of its curve, which
+// loads into the shown lane; with saved shapes, "Rename shape" and "Delete
+// shape" list them the same way. The items run their own actions.
 namespace UserShapesMenu
 {
 inline constexpr int firstItemId = 5000; // clear of the other items' numbers

@@ -606,3 +606,45 @@ bool PresetBrowser::loadShape (int lane, const UserShape& shape)
     processor.getShapeHistory().perform (lane, processor.getShape (lane), parsed);
     return true;
 }
+
+void PresetBrowser::renameShape (const UserShape& shape)
+{
+    const auto name = shape.name;
+
+    ask ("Rename shape", "A new name for the shape " + quoted (name) + ".", { { "name", "Name:" } }, "Rename",
+         [this, name] (juce::AlertWindow& answered) {
+             const auto mended = SafeFileName::mendReporting (answered.getTextEditorContents ("name"));
+
+             if (mended.name.isEmpty())
+             {
+                 tell ("That name cannot be used for a shape.");
+                 return;
+             }
+
+             const auto folder = processor.getLibraryFolders().userShapes;
+
+             if (const auto result = UserShapeFile::rename (folder, name, mended.name); result.failed())
+                 tell ("Could not rename the shape " + quoted (name) + ": " + result.getErrorMessage());
+             else
+                 tell ("Renamed the shape " + quoted (name) + " to " + quoted (mended.name) + "."
+                       + (mended.shortened ? " Its name was shortened to fit a file name." : ""));
+         });
+
+    if (dialog != nullptr)
+    {
+        dialog->getTextEditor ("name")->setText (name, false);
+        dialog->getTextEditor ("name")->selectAll();
+    }
+}
+
+void PresetBrowser::deleteShape (const UserShape& shape)
+{
+    const auto name = shape.name;
+
+    confirm ("Delete shape?", "Delete the shape " + quoted (name) + "? This cannot be undone.", "Delete", [this, name] {
+        if (const auto result = UserShapeFile::remove (processor.getLibraryFolders().userShapes, name); result.failed())
+            tell ("Could not delete the shape " + quoted (name) + ": " + result.getErrorMessage());
+        else
+            tell ("Deleted the shape " + quoted (name) + ".");
+    });
+}

@@ -90,6 +90,10 @@ public:
     std::vector<UserShape> listShapes() const;
     void saveShape (int lane);
     bool loadShape (int lane, const UserShape& shape);
+    // Asks for a new name (Rename...) or whether to delete the shape (the
+    // destructive choice, asked first); results and refusals are told.
+    void renameShape (const UserShape& shape);
+    void deleteShape (const UserShape& shape);
 
     void setFileChooser (ChooseFile chooser) { chooseFile = std::move (chooser); }
 

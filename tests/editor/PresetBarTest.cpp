@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FactoryPresets.h"
@@ -14,6 +15,7 @@
 #include "PresetFile.h"
 #include "SafeFileName.h"
 #include "ShapePresets.h"
+#include "ShapeText.h"
 #include "UserShapeFile.h"
 #include "UserShapesMenu.h"
 #include "SorvelAudioProcessor.h"
@@ -413,6 +415,83 @@ TEST_F (PresetBarTest, UserShapesAreSavedAndLoadedIntoTheShownLane)
     EXPECT_EQ (processor.getShapeHistory().getNumUndoSteps(), steps + 1);
     EXPECT_EQ (processor.getShapeHistory().undo(), 2);
     EXPECT_EQ (processor.getShape (2), before);
+}
+
+// Saved shapes are shown large enough to recognise, and are renamed and
+// deleted from the same menu; Delete asks first.
+TEST_F (PresetBarTest, SavedShapesAreRenamedAndDeletedFromTheMenu)
+{
+    const auto folder = processor.getLibraryFolders().userShapes;
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Ramp", juce::String (toText (makePresetShape (4))) }).wasOk());
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Gate", juce::String (toText (makePresetShape (6))) }).wasOk());
+
+    const auto itemIn = [this] (const juce::String& subMenu, const juce::String& name) -> std::optional<juce::PopupMenu::Item> {
+        juce::PopupMenu menu;
+        UserShapesMenu::addTo (menu, browser(), editor->getCurrentLane());
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == subMenu && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                    if (sub.getItem().text == name)
+                        return sub.getItem();
+        return std::nullopt;
+    };
+
+    // The picture: a curve at least 64 px wide in an item taller than the text's.
+    const auto load = itemIn ("Load shape", "Ramp");
+    ASSERT_TRUE (load.has_value());
+    ASSERT_NE (load->customComponent, nullptr);
+    int width = 0, height = 0;
+    load->customComponent->getIdealSize (width, height);
+    EXPECT_GE (height, 28);
+    EXPECT_GE (width, 64 + 30);
+
+    const auto rename = itemIn ("Rename shape", "Ramp");
+    ASSERT_TRUE (rename.has_value() && rename->action != nullptr);
+    rename->action();
+    ASSERT_NE (browser().getOpenDialog(), nullptr);
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog()->getTextEditor ("name")->hasKeyboardFocus (false); }));
+    EXPECT_EQ (browser().getOpenDialog()->getTextEditorContents ("name"), "Ramp");
+    type ("Slow/ramp"); // mended to a name that stays in its folder
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_FALSE (UserShapeFile::fileFor (folder, "Ramp").exists());
+    EXPECT_TRUE (UserShapeFile::fileFor (folder, "Slow-ramp").existsAsFile());
+    EXPECT_TRUE (editor->getNotice().getMessage().startsWith ("Renamed the shape")) << editor->getNotice().getMessage();
+
+    // Onto another shape's name: refused, both kept.
+    itemIn ("Rename shape", "Gate")->action();
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != nullptr
+                                       && browser().getOpenDialog()->getTextEditor ("name")->hasKeyboardFocus (false); }));
+    type ("Slow-ramp");
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_TRUE (editor->getNotice().getMessage().contains ("already exists")) << editor->getNotice().getMessage();
+    EXPECT_EQ (UserShapeFile::list (folder).size(), 2u);
+
+    // Delete asks first; Escape keeps the shape, Delete removes it.
+    const auto doomed = itemIn ("Delete shape", "Gate");
+    ASSERT_TRUE (doomed.has_value());
+    doomed->action();
+    EXPECT_EQ (browser().getOpenDialogMessage(), juce::String::fromUTF8 ("Delete the shape \xe2\x80\x9cGate\xe2\x80\x9d? This cannot be undone."));
+    ASSERT_TRUE (press (Key::escapeKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_TRUE (UserShapeFile::fileFor (folder, "Gate").existsAsFile());
+
+    itemIn ("Delete shape", "Gate")->action();
+    ASSERT_NE (browser().getOpenDialog(), nullptr);
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_FALSE (UserShapeFile::fileFor (folder, "Gate").exists());
+    EXPECT_EQ (editor->getNotice().getMessage(), juce::String::fromUTF8 ("Deleted the shape \xe2\x80\x9cGate\xe2\x80\x9d."));
+
+    // A shape deleted elsewhere since the menu was made is told, not a failure.
+    const auto gone = itemIn ("Delete shape", "Slow-ramp");
+    ASSERT_TRUE (gone.has_value());
+    ASSERT_TRUE (UserShapeFile::fileFor (folder, "Slow-ramp").deleteFile());
+    gone->action();
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_TRUE (editor->getNotice().getMessage().contains ("is no longer there")) << editor->getNotice().getMessage();
 }
 
 namespace

@@ -122,3 +122,69 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedShape { "oversized", std::string ((size_t) UserShapeFile::maximumFileSize + 1, 'x'), "larger than 64 KiB" }),
     [] (const auto& info) { return std::string (info.param.label); });
 } // namespace
+
+namespace
+{
+TEST (UserShapeFileRenameAndRemove, RenameMovesTheShapeWholeAndRefusesWhatWouldLoseOne)
+{
+    const auto folder = scratchFolder().getChildFile ("Shapes");
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Ramp", presetText (4) }).wasOk());
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Gate", presetText (6) }).wasOk());
+
+    ASSERT_TRUE (UserShapeFile::rename (folder, "Ramp", "Slow ramp").wasOk());
+    EXPECT_EQ (fileNamesIn (folder), (juce::StringArray { "Gate.sorvelshape", "Slow ramp.sorvelshape" }));
+    UserShape renamed;
+    juce::String error;
+    ASSERT_TRUE (UserShapeFile::read (UserShapeFile::fileFor (folder, "Slow ramp"), renamed, error)) << error;
+    EXPECT_EQ (renamed.name, "Slow ramp");
+    EXPECT_EQ (renamed.shapeText, presetText (4));
+
+    // Refusals leave every file as it was.
+    struct Refusal
+    {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+
+    const Refusal refusals[] = {
+        { "Slow ramp", "Gate", "A shape named \xe2\x80\x9cGate\xe2\x80\x9d already exists." },
+        { "Slow ramp", "../Outside", "cannot be a shape's name" },
+        { "Slow ramp", "", "cannot be a shape's name" },
+        { "Gone", "Other", "cannot be renamed" },
+        { "../Gate", "Other", "There is no shape named" },
+    };
+
+    for (const auto& r : refusals)
+    {
+        const auto result = UserShapeFile::rename (folder, juce::String::fromUTF8 (r.from), juce::String::fromUTF8 (r.to));
+        EXPECT_TRUE (result.failed()) << r.from << " -> " << r.to;
+        EXPECT_TRUE (result.getErrorMessage().contains (juce::String::fromUTF8 (r.message))) << result.getErrorMessage();
+        EXPECT_EQ (fileNamesIn (folder), (juce::StringArray { "Gate.sorvelshape", "Slow ramp.sorvelshape" }));
+    }
+
+    // The same name, or another case of it, keeps the one file.
+    EXPECT_TRUE (UserShapeFile::rename (folder, "Gate", "Gate").wasOk());
+    EXPECT_TRUE (UserShapeFile::rename (folder, "Gate", "GATE").wasOk());
+    EXPECT_EQ (UserShapeFile::list (folder).size(), 2u);
+}
+
+TEST (UserShapeFileRenameAndRemove, RemoveTakesOnlyTheNamedShape)
+{
+    const auto folder = scratchFolder().getChildFile ("Shapes");
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Ramp", presetText (4) }).wasOk());
+    ASSERT_TRUE (UserShapeFile::write (folder, { "Gate", presetText (6) }).wasOk());
+
+    ASSERT_TRUE (UserShapeFile::remove (folder, "Ramp").wasOk());
+    EXPECT_EQ (fileNamesIn (folder), (juce::StringArray { "Gate.sorvelshape" }));
+
+    for (auto name : { "Ramp", "../Shapes/Gate", "" })
+    {
+        const auto result = UserShapeFile::remove (folder, name);
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().contains ("is no longer there")) << result.getErrorMessage();
+    }
+
+    EXPECT_EQ (fileNamesIn (folder), (juce::StringArray { "Gate.sorvelshape" }));
+}
+} // namespace
