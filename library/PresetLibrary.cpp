@@ -352,6 +352,12 @@ juce::Result PresetLibrary::remove (const PresetEntry& entry)
 
 juce::Result PresetLibrary::importFile (const juce::File& file)
 {
+    PresetIdentity imported;
+    return importFile (file, imported);
+}
+
+juce::Result PresetLibrary::importFile (const juce::File& file, PresetIdentity& imported)
+{
     const auto loaded = PresetFile::read (file);
     if (! loaded.ok)
         return refusal (loaded.error);
@@ -368,7 +374,12 @@ juce::Result PresetLibrary::importFile (const juce::File& file)
         return refusal ("A preset named " + quoted (name) + " already exists"
                         + (category.isEmpty() ? juce::String() : " in " + quoted (category)) + ".");
 
-    return AtomicFile::write (userFileFor (name, category), PresetFile::write (loaded.state, { name, category }));
+    const auto written = AtomicFile::write (userFileFor (name, category), PresetFile::write (loaded.state, { name, category }));
+
+    if (written.wasOk())
+        imported = PresetIdentity::user (name, category);
+
+    return written;
 }
 
 juce::Result PresetLibrary::exportTo (const PresetEntry& entry, const juce::File& target) const

@@ -88,6 +88,8 @@ public:
     // Checks a preset file and copies it into the user folder, into the
     // sub-folder of its category; refuses to replace an existing preset.
     juce::Result importFile (const juce::File& file);
+    // The same, telling which user preset the file became.
+    juce::Result importFile (const juce::File& file, PresetIdentity& imported);
 
     // Writes the preset (factory or user) to a file of the caller's choice.
     juce::Result exportTo (const PresetEntry& entry, const juce::File& target) const;

@@ -76,6 +76,17 @@ int SorvelLookAndFeel::getStyle (const juce::Component& component)
     return static_cast<int> (component.getProperties().getWithDefault (styleProperty, 0));
 }
 
+void SorvelLookAndFeel::setDialogButton (juce::Component& button, DialogButton kind)
+{
+    button.getProperties().set (dialogButtonProperty, (int) kind);
+}
+
+SorvelLookAndFeel::DialogButton SorvelLookAndFeel::getDialogButton (const juce::Component& button)
+{
+    const auto kind = static_cast<int> (button.getProperties().getWithDefault (dialogButtonProperty, 0));
+    return kind >= framedButton && kind <= destructiveButton ? (DialogButton) kind : notADialogButton;
+}
+
 //==============================================================================
 void SorvelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool highlighted, bool down)
@@ -109,6 +120,22 @@ void SorvelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     juce::Path p;
     p.addRoundedRectangle (cell, 3.0f);
 
+    // The buttons of dialogs: framed, and the default or destructive choice filled.
+    if (const auto style = getDialogButton (button); style != notADialogButton)
+    {
+        const auto fill = style == defaultChoiceButton ? accent
+                          : style == destructiveButton ? juce::Colour (destructiveArgb)
+                                                       : pal (SorvelPalette::faceDark);
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (p);
+            fillGlossy (g, cell, down ? fill.darker (0.2f) : highlighted ? fill.brighter (0.18f) : fill);
+        }
+        g.setColour (style == framedButton ? pal (SorvelPalette::rimBottom) : fill.brighter (0.35f));
+        g.strokePath (p, juce::PathStrokeType (1.0f));
+        return;
+    }
+
     if (on)
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -132,6 +159,15 @@ juce::Font SorvelLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 void SorvelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                         bool highlighted, bool down)
 {
+    if (const auto style = getDialogButton (button); style != notADialogButton)
+    {
+        g.setFont (getTextButtonFont (button, button.getHeight()));
+        g.setColour (pal (style == framedButton ? SorvelPalette::textBright : 0xffffffff)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+        g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (6, 2), juce::Justification::centred, 1);
+        return;
+    }
+
     if (getStyle (button) != tabStyle)
     {
         juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);

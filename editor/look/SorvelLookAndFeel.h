@@ -19,6 +19,15 @@ public:
     static constexpr const char* styleProperty = "sorvelStyle";
     enum Style { segmentStyle = 0, tabStyle = 1 };
 
+    // The buttons of dialogs and panels read this one instead: a framed
+    // button, the default choice (filled with the accent) or a destructive
+    // choice (filled red).
+    static constexpr const char* dialogButtonProperty = "sorvelDialogButton";
+    enum DialogButton { notADialogButton = 0, framedButton = 1, defaultChoiceButton = 2, destructiveButton = 3 };
+    static constexpr juce::uint32 destructiveArgb = 0xffc0504d;
+    static void setDialogButton (juce::Component& button, DialogButton kind);
+    static DialogButton getDialogButton (const juce::Component& button);
+
     static void setStyle (juce::Component& component, int value);
     static int getStyle (const juce::Component& component);
 

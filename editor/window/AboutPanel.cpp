@@ -1,6 +1,7 @@
 #include "AboutPanel.h"
 
 #include "LogoPath.h"
+#include "SorvelLookAndFeel.h"
 #include "SorvelPalette.h"
 
 namespace
@@ -47,6 +48,7 @@ AboutPanel::AboutPanel (juce::Path logo) : logoPath (std::move (logo))
     addAndMakeVisible (websiteLink);
 
     keysButton.setButtonText ("Keys");
+    SorvelLookAndFeel::setDialogButton (keysButton, SorvelLookAndFeel::framedButton);
     keysButton.setTooltip ("Shows the window's keys and mouse gestures in place of the credits, and back. "
                            "Keys: Enter (with the focus on the button).");
     keysButton.onClick = [this] { showKeys (! showingKeys); };

@@ -8,6 +8,7 @@
 #include "SafeFileName.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
+#include "SorvelLookAndFeel.h"
 
 namespace
 {
@@ -273,7 +274,41 @@ void PresetBrowser::askForName (const juce::String& message, const juce::String&
         dialog->getTextEditor ("name")->setText (name, false);
         dialog->getTextEditor ("category")->setText (category, false);
         dialog->getTextEditor ("name")->selectAll();
+
+        // The categories there are, one of which fills the field; a new one is typed.
+        categoryList.reset();
+
+        if (const auto categories = userCategories(); ! categories.isEmpty())
+        {
+            categoryList = std::make_unique<juce::ComboBox> (categoryListId);
+            auto* list = categoryList.get();
+            list->setTitle ("Existing categories");
+            list->setTooltip ("Choose one of your categories for the preset, or type a new one in the field above.");
+            list->addItemList (categories, 1);
+            list->setTextWhenNothingSelected ("Or choose an existing category");
+            list->setSelectedId (categories.indexOf (category) + 1, juce::dontSendNotification);
+            list->setSize (300, 24);
+            auto* field = dialog->getTextEditor ("category");
+            list->onChange = [list, field] {
+                if (list->getSelectedItemIndex() >= 0)
+                    field->setText (list->getText(), false);
+            };
+            dialog->addCustomComponent (list);
+            dialog->setCentrePosition (window.getLocalBounds().getCentre());
+        }
     }
+}
+
+juce::StringArray PresetBrowser::userCategories() const
+{
+    juce::StringArray categories;
+
+    for (const auto& entry : library->entries())
+        if (! entry.factory && entry.category.isNotEmpty())
+            categories.addIfNotAlreadyThere (entry.category);
+
+    categories.sortNatural();
+    return categories;
 }
 
 void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String& typedCategory)
@@ -306,6 +341,21 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
         return;
     }
 
+    // So is a name or category mended for the file system ("AC/DC" becomes "AC-DC").
+    const auto typedCategoryPath = juce::StringArray::fromTokens (typedCategory, "/\\", "");
+    juce::StringArray typedParts;
+    for (const auto& part : typedCategoryPath)
+        if (part.trim().isNotEmpty())
+            typedParts.add (part.trim());
+
+    if (name != typedName.trim() || category != typedParts.joinIntoString ("/"))
+    {
+        askForName ("Some characters cannot be in a file name and were replaced: " + quoted (typedName.trim()) + " is saved as "
+                        + quoted (PresetIdentity::describe (name, category)) + ". Save it as shown?",
+                    name, category);
+        return;
+    }
+
     if (! library->exists (name, category))
     {
         writePreset (name, category);
@@ -321,9 +371,12 @@ void PresetBrowser::writePreset (const juce::String& name, const juce::String& c
     const auto result = library->save (name, category, processor.getStateForPreset (name));
     const auto described = quoted (PresetIdentity::describe (name, category));
 
+    // Asked again with what was typed, so that nothing typed is lost.
     if (result.failed())
     {
         tell ("Could not save " + described + ": " + result.getErrorMessage());
+        askForName ("Could not save " + described + ": " + result.getErrorMessage() + " Change the name or the category, or try again.",
+                    name, category);
         return;
     }
 
@@ -429,7 +482,8 @@ void PresetBrowser::deleteCurrent()
                      tell ("Deleted " + quoted (doomed.describe()) + ".");
 
                  scan();
-             });
+             },
+             true);
 }
 
 void PresetBrowser::importFile()
@@ -439,16 +493,27 @@ void PresetBrowser::importFile()
         if (stillAlive.expired() || file == juce::File())
             return;
 
-        if (const auto result = library->importFile (file); result.failed())
-            tell ("Could not import " + quoted (file.getFileName()) + ": " + result.getErrorMessage());
-        else
+        PresetIdentity imported;
+
+        if (const auto result = library->importFile (file, imported); result.failed())
         {
-            const auto mended = SafeFileName::mendReporting (file.getFileNameWithoutExtension());
-            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + "."
-                  + (mended.shortened ? " Its name was shortened to fit a file name: " + quoted (mended.name) + "." : juce::String()));
+            tell ("Could not import " + quoted (file.getFileName()) + ": " + result.getErrorMessage());
+            scan();
+            return;
         }
 
+        // Loaded at once, and told where it went.
         scan();
+        const auto mended = SafeFileName::mendReporting (file.getFileNameWithoutExtension());
+        const auto index = library->indexOf (imported, imported.name());
+        const auto where = " into the user presets as " + quoted (PresetIdentity::describe (imported.name(), imported.category()))
+                           + " (" + library->userFileFor (imported.name(), imported.category()).getFullPathName() + ")";
+
+        if (index >= 0 && load (library->entries()[(size_t) index]))
+            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + where + " and loaded it."
+                  + (mended.shortened ? " Its name was shortened to fit a file name." : juce::String()));
+        else
+            tell ("Imported " + quoted (file.getFileNameWithoutExtension()) + where + ".");
     });
 }
 
@@ -506,7 +571,7 @@ void PresetBrowser::loadInit()
 
 void PresetBrowser::ask (const juce::String& title, const juce::String& message,
                          const std::vector<std::pair<juce::String, juce::String>>& fields, const juce::String& okText,
-                         std::function<void (juce::AlertWindow&)> onOk)
+                         std::function<void (juce::AlertWindow&)> onOk, bool destructive)
 {
     if (dialog != nullptr)
         dialog->exitModalState (0);
@@ -519,6 +584,12 @@ void PresetBrowser::ask (const juce::String& title, const juce::String& message,
 
     dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    for (int i = 0; i < dialog->getNumButtons(); ++i)
+        if (auto* button = dialog->getButton (i))
+            SorvelLookAndFeel::setDialogButton (*button, button->getButtonText() != okText ? SorvelLookAndFeel::framedButton
+                                                         : destructive                      ? SorvelLookAndFeel::destructiveButton
+                                                                                            : SorvelLookAndFeel::defaultChoiceButton);
 
     // Inside the plug-in's window, over everything else in it; Tab goes
     // round its own fields and buttons, not the window's controls.
@@ -547,9 +618,9 @@ void PresetBrowser::ask (const juce::String& title, const juce::String& message,
 }
 
 void PresetBrowser::confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
-                             std::function<void()> onOk)
+                             std::function<void()> onOk, bool destructive)
 {
-    ask (title, message, {}, okText, [onOk = std::move (onOk)] (juce::AlertWindow&) { onOk(); });
+    ask (title, message, {}, okText, [onOk = std::move (onOk)] (juce::AlertWindow&) { onOk(); }, destructive);
 }
 
 std::vector<UserShape> PresetBrowser::listShapes() const
@@ -646,5 +717,5 @@ void PresetBrowser::deleteShape (const UserShape& shape)
             tell ("Could not delete the shape " + quoted (name) + ": " + result.getErrorMessage());
         else
             tell ("Deleted the shape " + quoted (name) + ".");
-    });
+    }, true);
 }

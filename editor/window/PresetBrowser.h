@@ -100,6 +100,11 @@ public:
     // Called after a preset has been loaded into the processor.
     std::function<void()> onLoaded;
 
+    // The Save as... dialog's list of existing categories (null when none
+    // is shown).
+    static constexpr const char* categoryListId = "categories";
+    juce::ComboBox* getCategoryList() const { return dialog != nullptr ? categoryList.get() : nullptr; }
+
     // The dialog now open in the window, if any (for tests).
     juce::AlertWindow* getOpenDialog() const { return dialog.get(); }
     // What the dialog now open asks ("" when none is open; for tests).
@@ -108,13 +113,19 @@ public:
 private:
 
     // A dialog with text fields (name = label pairs) and two buttons.
+    // Its buttons are framed; the answer is the default choice (Enter),
+    // filled with the accent, or, when `destructive`, filled red.
     void ask (const juce::String& title, const juce::String& message,
               const std::vector<std::pair<juce::String, juce::String>>& fields, const juce::String& okText,
-              std::function<void (juce::AlertWindow&)> onOk);
+              std::function<void (juce::AlertWindow&)> onOk, bool destructive = false);
     void confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
-                  std::function<void()> onOk);
+                  std::function<void()> onOk, bool destructive = false);
 
-    // The Save as... dialog, with a name and category offered.
+    // The categories of the user's presets, for the Save as... dialog.
+    juce::StringArray userCategories() const;
+
+    // The Save as... dialog, with a name and category offered; its list of
+    // existing categories fills the category field.
     void askForName (const juce::String& message, const juce::String& name, const juce::String& category);
     // The Rename... dialog for this user preset, with a name offered.
     void askForNewName (const PresetEntry& renamed, const juce::String& message, const juce::String& offered);
@@ -131,6 +142,8 @@ private:
     std::function<void (const juce::String&)> tell;
     std::unique_ptr<PresetLibrary> library;
     ChooseFile chooseFile;
+    // Declared before the dialog that shows it, so that it outlives it.
+    std::unique_ptr<juce::ComboBox> categoryList; // in the Save as... dialog, when there are categories
     std::unique_ptr<juce::AlertWindow> dialog;
     juce::String dialogMessage;
     std::unique_ptr<juce::FileChooser> fileChooser;

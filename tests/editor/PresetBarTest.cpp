@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "FactoryPresets.h"
 #include "PixelTestSupport.h"
 #include "PresetFile.h"
@@ -20,6 +21,7 @@
 #include "UserShapesMenu.h"
 #include "SorvelAudioProcessor.h"
 #include "SorvelAudioProcessorEditor.h"
+#include "SorvelLookAndFeel.h"
 #include "TestPaths.h"
 
 // Defined in ShapeEditingTest.cpp.
@@ -935,4 +937,113 @@ TEST_F (PresetBarTest, AnUndoneLoadGivesBackWhichFileTheSoundCameFrom)
     ASSERT_TRUE (read.ok);
     reader.setStateInformation (read.state.getData(), (int) read.state.getSize());
     EXPECT_NEAR (reader.valueTreeState.getRawParameterValue ("smooth")->load(), 9.0f, 1.0e-4f);
+}
+
+namespace
+{
+const juce::String openQuote = juce::String::fromUTF8 ("\xe2\x80\x9c"), closeQuote = juce::String::fromUTF8 ("\xe2\x80\x9d");
+} // namespace
+
+// The dialogs: framed buttons with the answer as the default (Enter), Delete
+// marked as destructive; Save as... offers the categories there are, shows a
+// name mended for the file system before saving it, and after a failed save
+// asks again with what was typed.
+TEST_F (PresetBarTest, DialogsMarkTheirChoicesAndKeepWhatWasTyped)
+{
+    using LF = SorvelLookAndFeel;
+    ASSERT_TRUE (browser().getLibrary().save ("Wide", "Pads", processor.getStateForPreset ("Wide")).wasOk());
+    ASSERT_TRUE (browser().getLibrary().save ("Thin", "Leads", processor.getStateForPreset ("Thin")).wasOk());
+
+    browser().perform (PresetBrowser::saveAsId);
+    auto* dialog = browser().getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getNumButtons(), 2);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Save");
+    EXPECT_EQ (LF::getDialogButton (*dialog->getButton (0)), LF::defaultChoiceButton);
+    EXPECT_EQ (LF::getDialogButton (*dialog->getButton (1)), LF::framedButton);
+
+    // The existing categories, one of which fills the field.
+    auto* list = browser().getCategoryList();
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumItems(), 2);
+    EXPECT_EQ (list->getItemText (0), "Leads");
+    EXPECT_EQ (list->getItemText (1), "Pads");
+    EXPECT_TRUE (list->isShowing());
+    list->setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (dialog->getTextEditorContents ("category"), "Pads");
+
+    // "AC/DC" is shown as "AC-DC" before it is saved.
+    ASSERT_TRUE (waitFor ([&] { return dialog->getTextEditor ("name")->hasKeyboardFocus (false); }));
+    type ("AC/DC");
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != nullptr && browser().getOpenDialog() != dialog; }));
+    dialog = browser().getOpenDialog();
+    EXPECT_TRUE (browser().getOpenDialogMessage().contains (openQuote + "AC/DC" + closeQuote + " is saved as " + openQuote
+                                                            + juce::String::fromUTF8 ("Pads \xe2\x80\xba AC-DC") + closeQuote))
+        << browser().getOpenDialogMessage();
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "AC-DC");
+    EXPECT_FALSE (userFolder().getChildFile ("Pads/AC-DC.vstpreset").exists());
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder().getChildFile ("Pads/AC-DC.vstpreset").existsAsFile());
+
+    // A save that fails asks again with the name and category as typed.
+    ASSERT_TRUE (userFolder().getChildFile ("Blocked").replaceWithText ("a file where the category's folder would be"));
+    browser().perform (PresetBrowser::saveAsId);
+    dialog = browser().getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Kept", false);
+    dialog->getTextEditor ("category")->setText ("Blocked", false);
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != nullptr && browser().getOpenDialog() != dialog; }));
+    dialog = browser().getOpenDialog();
+    EXPECT_TRUE (browser().getOpenDialogMessage().startsWith ("Could not save " + openQuote)) << browser().getOpenDialogMessage();
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Kept");
+    EXPECT_EQ (dialog->getTextEditorContents ("category"), "Blocked");
+    EXPECT_TRUE (editor->getNotice().getMessage().startsWith ("Could not save")) << editor->getNotice().getMessage();
+    ASSERT_TRUE (press (Key::escapeKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+
+    // Delete is the destructive choice.
+    browser().scan();
+    browser().perform (PresetBrowser::firstPresetId + browser().getLibrary().indexOf (PresetIdentity::user ("AC-DC", "Pads"), "AC-DC"));
+    ASSERT_EQ (processor.getPresetIdentity(), PresetIdentity::user ("AC-DC", "Pads"));
+    browser().perform (PresetBrowser::deleteId);
+    dialog = browser().getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Delete");
+    EXPECT_EQ (LF::getDialogButton (*dialog->getButton (0)), LF::destructiveButton);
+    ASSERT_TRUE (press (Key::escapeKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+    EXPECT_TRUE (userFolder().getChildFile ("Pads/AC-DC.vstpreset").existsAsFile());
+}
+
+// Import... loads the preset it imported and says where it went.
+TEST_F (PresetBarTest, ImportLoadsThePresetAndSaysWhereItWent)
+{
+    setPlain ("mix", 37.0f);
+    const auto outside = root.getChildFile ("elsewhere/Fresh.vstpreset");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (AtomicFile::write (outside, PresetFile::write (processor.getStateForPreset ("Fresh"), { "Fresh", "Found" })).wasOk());
+    setPlain ("mix", 90.0f);
+
+    browser().setFileChooser ([&] (bool, const juce::File&, std::function<void (const juce::File&)> chosen) { chosen (outside); });
+    browser().perform (PresetBrowser::importId);
+
+    const auto imported = userFolder().getChildFile ("Found/Fresh.vstpreset");
+    ASSERT_TRUE (imported.existsAsFile());
+    EXPECT_EQ (processor.getPresetIdentity(), PresetIdentity::user ("Fresh", "Found"));
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("mix")->load(), 37.0f);
+    const auto told = editor->getNotice().getMessage();
+    EXPECT_TRUE (told.startsWith ("Imported " + openQuote + "Fresh" + closeQuote + " into the user presets as " + openQuote
+                                  + juce::String::fromUTF8 ("Found \xe2\x80\xba Fresh") + closeQuote))
+        << told;
+    EXPECT_TRUE (told.contains (imported.getFullPathName())) << told;
+    EXPECT_TRUE (told.endsWith ("and loaded it.")) << told;
+
+    // A second import of it is refused, and nothing is loaded.
+    setPlain ("mix", 10.0f);
+    browser().perform (PresetBrowser::importId);
+    EXPECT_TRUE (editor->getNotice().getMessage().startsWith ("Could not import")) << editor->getNotice().getMessage();
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getRawParameterValue ("mix")->load(), 10.0f);
 }
