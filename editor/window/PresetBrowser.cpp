@@ -9,6 +9,7 @@
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
 #include "SorvelLookAndFeel.h"
+#include "UndrawableText.h"
 
 namespace
 {
@@ -322,6 +323,13 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
         return;
     }
 
+    if (const auto reason = UndrawableText::reasonToRefuse (name + typedCategory); reason.isNotEmpty())
+    {
+        tell (reason);
+        askForName (reason, typedName, typedCategory);
+        return;
+    }
+
     bool shortened = mended.shortened;
     juce::StringArray parts;
     for (const auto& part : juce::StringArray::fromTokens (typedCategory, "/\\", ""))
@@ -421,6 +429,12 @@ void PresetBrowser::askForNewName (const PresetEntry& renamed, const juce::Strin
         if (name.isEmpty())
         {
             tell ("That name cannot be used for a preset.");
+            return;
+        }
+
+        if (const auto reason = UndrawableText::reasonToRefuse (name); reason.isNotEmpty())
+        {
+            tell (reason);
             return;
         }
 
@@ -645,6 +659,12 @@ void PresetBrowser::saveShape (int lane)
                  return;
              }
 
+             if (const auto reason = UndrawableText::reasonToRefuse (named.name); reason.isNotEmpty())
+             {
+                 tell (reason);
+                 return;
+             }
+
              if (! UserShapeFile::fileFor (processor.getLibraryFolders().userShapes, named.name).existsAsFile())
              {
                  writeShape (named, shortened);
@@ -689,6 +709,12 @@ void PresetBrowser::renameShape (const UserShape& shape)
              if (mended.name.isEmpty())
              {
                  tell ("That name cannot be used for a shape.");
+                 return;
+             }
+
+             if (const auto reason = UndrawableText::reasonToRefuse (mended.name); reason.isNotEmpty())
+             {
+                 tell (reason);
                  return;
              }
 

@@ -1018,6 +1018,24 @@ TEST_F (PresetBarTest, DialogsMarkTheirChoicesAndKeepWhatWasTyped)
     EXPECT_TRUE (userFolder().getChildFile ("Pads/AC-DC.vstpreset").existsAsFile());
 }
 
+// A name with a character no installed font can draw is refused with the
+// reason, and the dialog asks again with what was typed.
+TEST_F (PresetBarTest, ANameNoFontCanShowIsRefusedWithItsReason)
+{
+    const auto typed = juce::String::fromUTF8 ("Pump \xf4\x8f\xbf\xbd");
+    browser().perform (PresetBrowser::saveAsId);
+    auto* dialog = browser().getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText (typed, false);
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != nullptr && browser().getOpenDialog() != dialog; }));
+    EXPECT_TRUE (browser().getOpenDialogMessage().contains ("U+10FFFD")) << browser().getOpenDialogMessage();
+    EXPECT_EQ (browser().getOpenDialog()->getTextEditorContents ("name"), typed);
+    EXPECT_FALSE (userFolder().exists() && userFolder().getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset") > 0);
+    ASSERT_TRUE (press (Key::escapeKey));
+    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));
+}
+
 // Import... loads the preset it imported and says where it went.
 TEST_F (PresetBarTest, ImportLoadsThePresetAndSaysWhereItWent)
 {
