@@ -88,6 +88,17 @@ as_user "$PKG/bin/sorvel-render" --demo "$WORK/package-demo" --bars 1 > "$WORK/p
 grep -q "rendered through $(cd "$PKG" && pwd -P)/vst3/Sorvel.vst3" "$WORK/package-demo.log" \
     || { cat "$WORK/package-demo.log"; fail "the unpacked package's sorvel-render did not use the package's VST3"; }
 
+step "the README's examples, as written, from the unpacked package"
+as_user bash "$(dirname "${BASH_SOURCE[0]}")/../docs/run-readme-examples.sh" "$PKG/README.md" "$PKG/bin" "$WORK/readme-examples" \
+    > "$WORK/readme-examples.log" 2>&1 || { cat "$WORK/readme-examples.log"; fail "the README's examples from the package"; }
+grep -q "rendered through $(cd "$PKG" && pwd -P)/vst3/Sorvel.vst3" "$WORK/readme-examples/examples.log" \
+    || { cat "$WORK/readme-examples.log"; fail "the README's examples did not use the package's VST3"; }
+
+step "every picture the package's README shows is in the package"
+grep -o '](docs/[^)]*\.png)' "$PKG/README.md" | sed -e 's/^](//' -e 's/)$//' | sort -u | while read -r picture; do
+    [ -s "$PKG/$picture" ] || fail "the package's README shows $picture, which the package lacks"
+done
+
 step "install for the user"
 as_user bash "$PKG/install.sh" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "install.sh"; }
 # Installing again replaces the first installation and keeps one record of it.
