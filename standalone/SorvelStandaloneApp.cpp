@@ -11,9 +11,61 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "StandaloneCommandLine.h"
+#include "StandaloneTransport.h"
+#include "TransportBar.h"
 
 namespace
 {
+// The framework's Standalone window with a small transport in its title
+// bar, right of the Options button: the plug-in's play head while the
+// window lives.
+class SorvelStandaloneWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    SorvelStandaloneWindow (const juce::String& title, juce::Colour background,
+                            std::unique_ptr<juce::StandalonePluginHolder> holder)
+        : juce::StandaloneFilterWindow (title, background, std::move (holder)), bar (transport)
+    {
+        if (auto* plugin = getPluginHolder())
+        {
+            if (plugin->processor != nullptr)
+                plugin->processor->setPlayHead (&transport);
+
+            // After the plug-in's player, so that a block moves the song on
+            // once the plug-in has read where it starts.
+            plugin->deviceManager.addAudioCallback (&transport);
+        }
+
+        juce::Component::addAndMakeVisible (bar);
+        resized();
+    }
+
+    ~SorvelStandaloneWindow() override
+    {
+        if (auto* plugin = getPluginHolder())
+        {
+            plugin->deviceManager.removeAudioCallback (&transport);
+
+            if (plugin->processor != nullptr)
+            {
+                const juce::ScopedLock lock (plugin->processor->getCallbackLock());
+                plugin->processor->setPlayHead (nullptr);
+            }
+        }
+    }
+
+    void resized() override
+    {
+        juce::StandaloneFilterWindow::resized();
+        const int titleHeight = getTitleBarHeight();
+        bar.setBounds (76, 4, TransportBar::preferredWidth, juce::jmax (0, titleHeight - 6));
+    }
+
+private:
+    StandaloneTransport transport;
+    TransportBar bar;
+};
+
 class SorvelStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -74,7 +126,7 @@ public:
         }
 
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, std::move (holder));
+        window = std::make_unique<SorvelStandaloneWindow> (getApplicationName(), background, std::move (holder));
         window->setVisible (true);
     }
 
