@@ -480,6 +480,15 @@ TEST (RenderToolPackage, RunFromAnUnpackedPackageItUsesThePackagesPlugin)
     EXPECT_TRUE (result.output.contains ("rendered through " + package.getChildFile ("vst3/Sorvel.vst3").getFullPathName()))
         << result.output;
 
+    // Found on PATH and run in another folder, as the README's examples run it, too.
+    const auto workFolder = folder.getChildFile ("work");
+    ASSERT_TRUE (workFolder.createDirectory());
+    const auto onPath = sorvel::test::runProgram ({ "env", "HOME=" + home.getFullPathName(),
+                                                    "PATH=" + packagedTool.getParentDirectory().getFullPathName() + ":/usr/bin:/bin",
+                                                    "sh", "-c", "cd '" + workFolder.getFullPathName() + "' && sorvel-render --list-params" });
+    EXPECT_EQ (onPath.exitCode, 0) << onPath.output;
+    EXPECT_TRUE (onPath.output.startsWith ("Sorvel: 16 parameters")) << onPath.output;
+
     // Elsewhere, the copy looks for the installed one.
     const auto elsewhere = folder.getChildFile ("elsewhere/sorvel-render");
     ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());

@@ -15,7 +15,15 @@ juce::File resolvePluginBundle (const juce::File& requested)
         return requested;
 
     juce::Array<juce::File> candidates;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    // Where this program's file is, with every link resolved. The framework
+    // finds it from the name it was started by, which for a program found on
+    // PATH is a bare name taken as relative to the working folder.
+    auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+   #if JUCE_LINUX || JUCE_BSD
+    if (const juce::File proc ("/proc/self/exe"); proc.isSymbolicLink())
+        if (const auto target = proc.getLinkedTarget(); target.existsAsFile())
+            self = target;
+   #endif
 
     // The tool in its build folder renders the Sorvel built with it; a copy
     // installed elsewhere renders the installed plug-in.
