@@ -21,8 +21,8 @@ public:
     static constexpr const char* version = JucePlugin_VersionString;
     static constexpr const char* buildDate = SORVEL_RELEASE_DATE;
     static constexpr const char* frameworkDomain = "juce.com";
-    // Where the program's complete source is offered.
-    static constexpr const char* sourceUrl = "https://ostrakel.audio/sorvel/source";
+    // Where the program's complete source is offered: the maker's website.
+    static constexpr const char* sourceUrl = websiteUrl;
 
     // Uses the embedded logo resource.
     AboutPanel();
