@@ -58,7 +58,8 @@ juce::String EnvelopeAccessibility::getHelp() const
 {
     return "Left and Right select a point, Up and Down move it up and down, Control with Left and Right "
            "moves it in time, Shift for fine steps. Insert adds a point, Delete removes one, "
-           "the brackets bend the segment right of the point. G, T and R change the grid.";
+           "the brackets bend the segment right of the point or change its count, K and Shift K its kind. "
+           "G, T and R change the grid.";
 }
 
 juce::String EnvelopeAccessibility::getDescription() const

@@ -8,7 +8,9 @@
 #include "DenseCurve.h"
 #include "EnvelopeAccessibility.h"
 #include "ParameterIds.h"
+#include "SegmentCounts.h"
 #include "SegmentLaw.h"
+#include "SegmentMenu.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
@@ -120,7 +122,99 @@ bool EnvelopeEditor::hasCurveHandle (int segment) const noexcept
     const auto& a = shape.getPoint (segment);
     const auto& b = shape.getPoint (segment + 1);
     return (b.x - a.x) * area.getWidth() > minHandleWidth
-        && std::abs (b.y - a.y) * area.getHeight() > minHandleHeight;
+        && std::abs (b.y - a.y) * area.getHeight() > minHandleHeight
+        && SegmentCounts::hasTension (a.kind);
+}
+
+std::optional<int> EnvelopeEditor::findSegment (juce::Point<float> position) const noexcept
+{
+    const auto area = plotArea();
+
+    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+        return std::nullopt;
+
+    const auto x = (position.x - area.getX()) / area.getWidth();
+
+    if (! (x >= 0.0f && x <= 1.0f))
+        return std::nullopt;
+
+    // The segment under x: the last one that starts at or before it.
+    const auto& points = shape.getPoints();
+    const auto after = std::upper_bound (points.begin(), points.end(), x,
+                                         [] (float v, const EnvelopePoint& p) { return v < p.x; });
+    const auto segment = juce::jlimit (0, shape.getNumPoints() - 2, (int) (after - points.begin()) - 1);
+    const auto& a = shape.getPoint (segment);
+    const auto& b = shape.getPoint (segment + 1);
+
+    if (! (b.x > a.x))
+        return std::nullopt;
+
+    // The drawn line near the position, one pixel at a time (a jump between
+    // two pixels is a line between them), and its nearest part.
+    const auto from = juce::jmax (a.x, x - hitRadius / area.getWidth());
+    const auto to = juce::jmin (b.x, x + hitRadius / area.getWidth());
+    const auto steps = juce::jmax (1, (int) std::ceil ((to - from) * area.getWidth()));
+    auto previous = toScreen (from, segmentLevel (a, b, from));
+    auto nearest = previous.getDistanceFrom (position);
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        // The level where the segment ends is the one it arrives with, not b's.
+        const auto sx = i == steps ? to : from + (to - from) * (float) i / (float) steps;
+        const auto level = sx < b.x ? segmentLevel (a, b, sx)
+                                    : a.y + (b.y - a.y) * segmentFraction (a.kind, std::nextafter (1.0f, 0.0f), a.curve);
+        const auto here = toScreen (sx, level);
+        const juce::Line<float> piece (previous, here);
+        juce::Point<float> onLine;
+        nearest = juce::jmin (nearest, piece.getDistanceFromPoint (position, onLine));
+        previous = here;
+    }
+
+    if (nearest < hitRadius)
+        return segment;
+
+    return std::nullopt;
+}
+
+void EnvelopeEditor::showSegmentMenu (int segment)
+{
+    if (segment < 0 || segment >= shape.getNumPoints() - 1)
+        return;
+
+    const juce::Component::SafePointer<EnvelopeEditor> safeThis (this);
+    const auto shapeAtMenu = shape;
+    // Drawn inside the plug-in's window, which stays the one place it draws.
+    juce::Component* parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (parent == nullptr)
+        parent = getTopLevelComponent();
+
+    SegmentMenu::create (shape.getPoint (segment).kind, getLaneColour())
+        .showMenuAsync (juce::PopupMenu::Options().withParentComponent (parent).withMousePosition(),
+                        [safeThis, shapeAtMenu, segment] (int chosen) {
+                            const auto kind = SegmentMenu::kindForItem (chosen);
+
+                            // A shape changed while the menu was open (a preset,
+                            // an undo, the host) is not the one it was opened on.
+                            if (safeThis == nullptr || ! kind.has_value() || safeThis->shape != shapeAtMenu)
+                                return;
+
+                            safeThis->chooseSegmentKind (segment, *kind);
+                        });
+}
+
+bool EnvelopeEditor::chooseSegmentKind (int segment, SegmentKind kind)
+{
+    if (segment < 0 || segment >= shape.getNumPoints() - 1)
+        return false;
+
+    const auto edited = SegmentMenu::withKind (shape, SegmentMenu::segmentsFor (segment, drawing.getSelection()), kind);
+
+    if (edited == shape)
+        return false;
+
+    applyEdit (edited);
+    keyboard.announce (SegmentMenu::describeSegment (shape, segment));
+    return true;
 }
 
 juce::Point<float> EnvelopeEditor::curveHandleCentre (int segment) const noexcept
@@ -248,6 +342,21 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
+    // A right press on a segment or its handle opens the Segment menu.
+    if (event.mods.isPopupMenu() && target.kind != HitKind::point)
+    {
+        const auto segment = target.kind == HitKind::curveHandle ? std::optional<int> (target.index)
+                                                                 : findSegment (event.position);
+
+        if (segment.has_value())
+        {
+            dragKind = HitKind::none;
+            shapeAtPress.reset();
+            showSegmentMenu (*segment);
+            return;
+        }
+    }
+
     dragKind = target.kind;
     dragIndex = target.index;
 
@@ -289,17 +398,32 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
             return;
 
         const auto travel = (float) event.getDistanceFromDragStartY();
-        const auto rising = shape.getPoint (dragIndex + 1).y >= shape.getPoint (dragIndex).y;
-        const auto direction = rising ? 1.0f : -1.0f;
+        const auto kind = shape.getPoint (dragIndex).kind;
 
-        shape.setPointCurve (dragIndex, dragStartCurve + travel / pixelsPerCurveUnit * direction);
+        if (SegmentCounts::isCounted (kind))
+        {
+            // Up for more, along the ladder of counts; a drag back to the
+            // count it started at gives back the tension it started with.
+            const auto startCount = segmentCount (dragStartCurve);
+            const auto count = SegmentCounts::countAfterDrag (startCount, event.mouseDownPosition.y - event.position.y);
+            shape.setPointCurve (dragIndex, count == startCount ? dragStartCurve : SegmentCounts::tensionFor (count));
+        }
+        else
+        {
+            const auto rising = shape.getPoint (dragIndex + 1).y >= shape.getPoint (dragIndex).y;
+            const auto direction = rising ? 1.0f : -1.0f;
+            shape.setPointCurve (dragIndex, dragStartCurve + travel / pixelsPerCurveUnit * direction);
+        }
+
         commitShape();
+        repaint();
     }
 }
 
 void EnvelopeEditor::mouseUp (const juce::MouseEvent& event)
 {
-    dragKind = HitKind::none;
+    if (std::exchange (dragKind, HitKind::none) == HitKind::curveHandle)
+        repaint(); // the count shown while dragging goes
 
     if (drawing.mouseUp (event))
         return;
@@ -676,6 +800,8 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         g.drawEllipse (circle, 1.5f);
     }
 
+    paintCountLabel (g);
+
     const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
 
     const auto drawDot = [&] (int i, bool active) {
@@ -767,6 +893,32 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         drawDot (i, true);
 
     drawing.paintOverlay (g);
+}
+
+void EnvelopeEditor::paintCountLabel (juce::Graphics& g) const
+{
+    if (dragKind != HitKind::curveHandle || dragIndex < 0 || dragIndex >= shape.getNumPoints() - 1)
+        return;
+
+    const auto& a = shape.getPoint (dragIndex);
+
+    if (! SegmentCounts::isCounted (a.kind))
+        return;
+
+    // "8 steps" in a dark box above the handle, kept inside the plot.
+    const auto text = juce::String (segmentCount (a.curve)) + " " + SegmentCounts::countNoun (a.kind);
+    const juce::Font font (juce::FontOptions (13.0f));
+    const auto width = juce::GlyphArrangement::getStringWidth (font, text) + 12.0f;
+    auto box = juce::Rectangle<float> (width, 20.0f).withCentre (curveHandleCentre (dragIndex).translated (0.0f, -22.0f));
+    box = box.constrainedWithin (plotArea());
+
+    g.setColour (juce::Colour (backgroundArgb).withAlpha (0.9f));
+    g.fillRoundedRectangle (box, 4.0f);
+    g.setColour (getLaneColour());
+    g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
+    g.setColour (juce::Colour (highlightArgb));
+    g.setFont (font);
+    g.drawText (text, box, juce::Justification::centred, false);
 }
 
 void EnvelopeEditor::paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const

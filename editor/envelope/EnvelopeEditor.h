@@ -15,7 +15,13 @@ class SorvelAudioProcessor;
 
 // The drawing area where one lane's envelope is shown and edited: grid, curve
 // with a translucent fill, the running playhead, a handle on every point and a
-// bend handle in the middle of every segment that is large enough on screen.
+// bend handle in the middle of every segment that is large enough on screen
+// and has a tension (every kind but hold). Dragging a handle bends a curve or
+// an S-curve; for stairs, pulses, triangles and sines it steps through their
+// counts (SegmentCounts), shown beside the handle while it is dragged. A right
+// press on a segment's line or its handle opens the "Segment" menu
+// (SegmentMenu): the chosen kind goes to that segment, or to every selected
+// segment when it is one of them, as one step of the history.
 //
 // The component edits its own copy of the lane's shape and hands every change
 // to the processor at once, so the sound follows the drawing while it is being
@@ -108,9 +114,22 @@ public:
     Target findTarget (juce::Point<float> position) const noexcept;
 
     // A segment can be bent with the mouse only when it is more than 14 px
-    // wide and more than 6 px tall on screen.
+    // wide and more than 6 px tall on screen, and has a tension.
     bool hasCurveHandle (int segment) const noexcept;
     juce::Point<float> curveHandleCentre (int segment) const noexcept;
+
+    // The segment whose drawn line passes within 10 px of a position (one
+    // with width, under the position's x), if any.
+    std::optional<int> findSegment (juce::Point<float> position) const noexcept;
+
+    // Opens the "Segment" menu for a segment at the mouse; the choice is
+    // applied with chooseSegmentKind, unless the shape changed meanwhile.
+    void showSegmentMenu (int segment);
+
+    // Gives `kind` to the segment, or to every selected segment when it is
+    // one of them, as one step of the history. Returns false when that
+    // changed nothing.
+    bool chooseSegmentKind (int segment, SegmentKind kind);
 
     bool isLaneOn() const noexcept;
     juce::Colour getLaneColour() const noexcept;
@@ -152,6 +171,7 @@ private:
     HitKind dragKind = HitKind::none;
     int dragIndex = -1;
     float dragStartCurve = 0.0f;
+    void paintCountLabel (juce::Graphics& g) const;
     std::optional<EnvelopeShape> shapeAtPress; // a grabbing press's shape, recorded as one undo step on release
     HitKind hoverKind = HitKind::none;
     int hoverIndex = -1;

@@ -2,6 +2,9 @@
 
 #include "EnvelopeAccessibility.h"
 #include "EnvelopeEditor.h"
+#include "SegmentCounts.h"
+#include "SegmentLaw.h"
+#include "SegmentMenu.h"
 
 // One of the actions as an element of its own for screen readers: a button
 // under the envelope editor that they can press. It takes no room on screen
@@ -70,6 +73,9 @@ std::optional<EnvelopeKeyboard::Action> EnvelopeKeyboard::actionForKey (const ju
     if (code == juce::KeyPress::downKey)
         return shift ? Action::lowerFine : Action::lower;
 
+    if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == 'k')
+        return shift ? Action::kindPrevious : Action::kindNext;
+
     if (shift)
         return std::nullopt;
 
@@ -121,25 +127,77 @@ EnvelopeKeyboard::Edit EnvelopeKeyboard::apply (Action action, const EnvelopeSha
             if (! segment.has_value())
                 break;
 
-            // The middle of the segment, on the curve. A bent segment cut at
-            // its middle is two segments of half its bend each: the curve law
-            // (e^(kt) - 1) / (e^k - 1) restricted to either half and stretched
-            // to 0..1 is the same law with k / 2. So the sound stays as it was.
+            // The middle of the segment, on the curve.
             const auto& a = shape.getPoint (*segment);
             const auto& b = shape.getPoint (*segment + 1);
             const auto x = (a.x + b.x) * 0.5f;
-            const auto halfBend = a.curve * 0.5f;
-            edit.shape.setPointCurve (*segment, halfBend);
             edit.selected = edit.shape.insertPoint (x, shape.evaluate (x));
-            edit.shape.setPointCurve (edit.selected, halfBend);
+
+            switch (a.kind)
+            {
+                case SegmentKind::curve:
+                {
+                    // A bent segment cut at its middle is two segments of
+                    // half its bend each: the curve law (e^(kt) - 1) / (e^k - 1)
+                    // restricted to either half and stretched to 0..1 is the
+                    // same law with k / 2. So the sound stays as it was.
+                    const auto halfBend = a.curve * 0.5f;
+                    edit.shape.setPointCurve (*segment, halfBend);
+                    edit.shape.setPointCurve (edit.selected, halfBend);
+                    break;
+                }
+
+                case SegmentKind::sCurve:
+                    // Its halves are its two bends: the first half is the
+                    // curve law with its tension, the second the same law
+                    // turned about, 1 - applyCurve (1 - t, c), which is the
+                    // law with -c.
+                    edit.shape.setPointKind (*segment, SegmentKind::curve);
+                    edit.shape.setPointCurve (edit.selected, -a.curve);
+                    break;
+
+                case SegmentKind::hold:
+                case SegmentKind::stairs:
+                case SegmentKind::pulse:
+                case SegmentKind::triangle:
+                case SegmentKind::sine:
+                default:
+                    // A hold stays at its level on both sides; the kinds that
+                    // repeat keep their kind and count on both sides.
+                    edit.shape.setPointKind (edit.selected, a.kind);
+                    edit.shape.setPointCurve (edit.selected, a.curve);
+                    break;
+            }
+
             break;
         }
 
         case Action::bendLess:
         case Action::bendMore:
             // The last point's curve shapes nothing: there is no segment to bend.
-            if (s < last)
+            if (s == last || ! SegmentCounts::hasTension (p.kind))
+                break;
+
+            if (SegmentCounts::isCounted (p.kind))
+            {
+                const auto count = segmentCount (p.curve) + (action == Action::bendMore ? 1 : -1);
+
+                if (count >= SegmentCounts::fewest && count <= SegmentCounts::most)
+                    edit.shape.setPointCurve (s, SegmentCounts::tensionFor (count));
+            }
+            else
+            {
                 edit.shape.setPointCurve (s, p.curve + (action == Action::bendMore ? bendStep : -bendStep));
+            }
+            break;
+
+        case Action::kindNext:
+        case Action::kindPrevious:
+            if (s < last)
+            {
+                const auto step = action == Action::kindNext ? 1 : numSegmentKinds - 1;
+                edit.shape.setPointKind (s, segmentKindFromNumber ((segmentKindNumber (p.kind) + step) % numSegmentKinds));
+            }
             break;
     }
 
@@ -249,7 +307,10 @@ bool EnvelopeKeyboard::perform (Action action)
     if (auto* handler = editor.getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 
-    announce (EnvelopeAccessibility::describeSelection (editor));
+    const auto segmentChanged = action == Action::bendLess || action == Action::bendMore
+                             || action == Action::kindNext || action == Action::kindPrevious;
+    announce (segmentChanged ? SegmentMenu::describeSegment (editor.getShape(), selected)
+                             : EnvelopeAccessibility::describeSelection (editor));
     return true;
 }
 

@@ -25,13 +25,21 @@ class EnvelopeEditor;
 //                               length right of the selection (or, where there is none,
 //                               the nearest left of it), on the curve, and select it: the
 //                               shape's value stays the same everywhere
-//   [ / ]                       bend the segment right of the selection by -0.1 / +0.1
+//   [ / ]                       bend the segment right of the selection by -0.1 / +0.1;
+//                               for stairs, pulses, triangles and sines one count fewer / more
+//                               (a hold has nothing to bend)
+//   K / Shift+K                 the next / previous kind of the segment right of the selection
+//                               (curve, hold, S-curve, stairs, pulse, triangle, sine, round again)
 //
 // (Cmd instead of Ctrl on macOS.) Every edit goes to the processor at once
 // and is one step of the shape history, so a held key that repeats makes one
-// step per repeat. Keys not in the table go on (to the window's commands and
+// step per repeat. A point added in a segment of another kind than curve
+// keeps the kind on both sides: a hold splits into two holds and an S-curve
+// into its two bends, so they sound as before; the kinds that repeat give
+// both halves their kind and count. Keys not in the table go on (to the window's commands and
 // then to the host). Attached to the envelope editor as its key listener.
-// Changes are announced to screen readers: the selected point after an edit,
+// Changes are announced to screen readers: the selected point after an edit
+// (its segment after a change of the segment's kind, bend or count),
 // the new point count when the shape was replaced from elsewhere.
 // Message thread only.
 class EnvelopeKeyboard : public juce::KeyListener
@@ -51,8 +59,10 @@ public:
         laterFine,
         add,
         remove,
-        bendLess, // the segment's curve value down by 0.1
-        bendMore  // and up
+        bendLess, // the segment's curve value down by 0.1, or its count down by one
+        bendMore, // and up
+        kindNext, // the segment's kind, the next one in number order
+        kindPrevious
     };
 
     static constexpr float levelStep = 1.0f / 8.0f;
