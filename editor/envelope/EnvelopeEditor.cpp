@@ -11,6 +11,7 @@
 #include "SegmentCounts.h"
 #include "SegmentLaw.h"
 #include "SegmentMenu.h"
+#include "ShapePath.h"
 #include "ShapeCurve.h"
 #include "ShapePresets.h"
 #include "SorvelAudioProcessor.h"
@@ -572,60 +573,9 @@ void EnvelopeEditor::timerCallback()
 }
 
 //==============================================================================
-juce::Path EnvelopeEditor::createCurvePath (juce::Rectangle<float> area) const
+juce::Path EnvelopeEditor::createCurvePath (juce::Rectangle<float> area, float density) const
 {
-    juce::Path path;
-    const auto& first = shape.getPoint (0);
-    path.startNewSubPath (toScreen (first.x, first.y));
-
-    for (int i = 0; i < shape.getNumPoints() - 1; ++i)
-    {
-        const auto& a = shape.getPoint (i);
-        const auto& b = shape.getPoint (i + 1);
-
-        if (a.kind != SegmentKind::curve && b.x > a.x)
-        {
-            // Every other kind is drawn as it sounds: evaluated twice per
-            // pixel, its jumps (hold, stairs, pulses) drawn vertical.
-            const auto stepped = a.kind == SegmentKind::hold || a.kind == SegmentKind::stairs || a.kind == SegmentKind::pulse;
-            const auto samples = juce::jlimit (2, 8192, (int) std::ceil ((b.x - a.x) * area.getWidth() * 2.0f));
-            auto level = a.y;
-
-            for (int j = 1; j < samples; ++j)
-            {
-                const auto x = a.x + (b.x - a.x) * (float) j / (float) samples;
-                const auto next = segmentLevel (a, b, x);
-
-                if (stepped && next != level)
-                    path.lineTo (toScreen (x, level));
-
-                path.lineTo (toScreen (x, next));
-                level = next;
-            }
-
-            // The level the segment arrives with, then the jump to the next point's.
-            const auto arriving = a.y + (b.y - a.y) * segmentFraction (a.kind, std::nextafter (1.0f, 0.0f), a.curve);
-            path.lineTo (toScreen (b.x, stepped ? level : arriving));
-            path.lineTo (toScreen (b.x, arriving));
-            path.lineTo (toScreen (b.x, b.y));
-        }
-        else if (std::abs (a.curve) > 0.001f && b.x > a.x)
-        {
-            const auto pieces = juce::jlimit (8, 96, (int) ((b.x - a.x) * area.getWidth() / 3.0f));
-
-            for (int j = 1; j <= pieces; ++j)
-            {
-                const auto t = (float) j / (float) pieces;
-                path.lineTo (toScreen (a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * applyCurve (t, a.curve)));
-            }
-        }
-        else
-        {
-            path.lineTo (toScreen (b.x, b.y));
-        }
-    }
-
-    return path;
+    return ShapePath::create (shape, [this] (float x, float y) { return toScreen (x, y); }, area.getWidth(), density);
 }
 
 void EnvelopeEditor::paintBackdrop (juce::Graphics& g, bool withGrid) const
@@ -751,7 +701,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     }
     else
     {
-        const auto curve = createCurvePath (area);
+        const auto curve = createCurvePath (area, g.getInternalContext().getPhysicalPixelScaleFactor());
 
         auto fill = curve;
         fill.lineTo (left + width, top + height);

@@ -157,7 +157,7 @@ public:
 
 private:
     void commitShape();
-    juce::Path createCurvePath (juce::Rectangle<float> area) const;
+    juce::Path createCurvePath (juce::Rectangle<float> area, float density) const;
     // The fill and the line of a shape with more points than `columns`.
     void paintDenseCurve (juce::Graphics& g, int columns, juce::Colour colour) const;
     void paintBackdrop (juce::Graphics& g, bool withGrid) const;

@@ -1,5 +1,6 @@
 #include "ShapeButton.h"
 
+#include "ShapePath.h"
 #include "SorvelPalette.h"
 
 ShapeButton::ShapeButton (EnvelopeShape s)
@@ -15,6 +16,11 @@ juce::Path ShapeButton::makeCurve (const EnvelopeShape& s, juce::Rectangle<float
     const float iy = r.getY() + 7.0f;
     const float iw = juce::jmax (0.0f, r.getWidth() - 18.0f);
     const float ih = juce::jmax (0.0f, r.getHeight() - 14.0f);
+
+    // Segments of other kinds than curve are drawn as they sound, at the
+    // resolution of the thumbnail; a shape of curves alone as 49 points.
+    if (ShapePath::hasOtherKinds (s))
+        return ShapePath::create (s, [=] (float x, float y) { return juce::Point<float> (ix + iw * x, iy + ih - y * ih); }, iw);
 
     juce::Path p;
     constexpr int segments = 48;

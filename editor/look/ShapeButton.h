@@ -14,7 +14,9 @@ public:
 
     const EnvelopeShape& getShape() const noexcept { return shape; }
 
-    // The 49-point curve drawn for a button of the given bounds (no stroke).
+    // The curve drawn for a button of the given bounds (no stroke): 49
+    // points, or for a shape with segments of other kinds, the line of
+    // ShapePath at the thumbnail's size.
     static juce::Path makeCurve (const EnvelopeShape& shape, juce::Rectangle<float> bounds);
 
 protected:

@@ -14,6 +14,7 @@
 #include "SegmentCounts.h"
 #include "SegmentLaw.h"
 #include "SegmentMenu.h"
+#include "ShapeButton.h"
 #include "SorvelAudioProcessor.h"
 
 namespace
@@ -356,5 +357,60 @@ TEST (SegmentKindKeys, ScreenReadersHearTheSegmentsKindAndTensionOrCount)
 
     for (int s = 0; s < 7; ++s)
         EXPECT_EQ (SegmentMenu::describeSegment (shape, s), expected[s]);
+}
+} // namespace
+
+namespace
+{
+// The corners of a path's line, in order.
+std::vector<juce::Point<float>> cornersOf (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> corners;
+    juce::Path::Iterator it (path);
+
+    while (it.next())
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            corners.push_back ({ it.x1, it.y1 });
+
+    return corners;
+}
+
+TEST (SegmentKindThumbnails, SavedShapesOfOtherKindsAreDrawnAsTheySoundWithTheirStepsVertical)
+{
+    // Four stairs from the bottom to the top over the whole cycle, in a
+    // thumbnail of 78 x 40 (the saved shapes' picture: 60 x 26 inside).
+    const EnvelopeShape stairs (Points { { 0.0f, 0.0f, SegmentCounts::tensionFor (4), SegmentKind::stairs }, { 1.0f, 1.0f, 0.0f } });
+    const auto corners = cornersOf (ShapeButton::makeCurve (stairs, { 0.0f, 0.0f, 78.0f, 40.0f }));
+    ASSERT_GT (corners.size(), 100u); // twice per pixel
+
+    // Every corner lies on one of the four levels, and every change of level is vertical.
+    std::vector<float> levels;
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        const auto y = corners[i].y;
+        if (std::find (levels.begin(), levels.end(), y) == levels.end())
+            levels.push_back (y);
+        if (i > 0 && y != corners[i - 1].y)
+        {
+            EXPECT_EQ (corners[i].x, corners[i - 1].x) << "corner " << i;
+        }
+    }
+
+    std::sort (levels.begin(), levels.end());
+    ASSERT_EQ (levels.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR (levels[(size_t) k], 7.0f + 26.0f - 26.0f * (float) (3 - k) / 3.0f, 1.0e-4f);
+
+    // Each step a quarter of the width: the jumps at 15, 30 and 45 px in.
+    std::vector<float> jumps;
+    for (size_t i = 1; i < corners.size(); ++i)
+        if (corners[i].y != corners[i - 1].y && corners[i].x < 69.0f)
+            jumps.push_back (corners[i].x);
+    ASSERT_EQ (jumps.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR (jumps[(size_t) k], 9.0f + 15.0f * (float) (k + 1), 0.5f);
+
+    // A shape of curves alone keeps its 49 points.
+    EXPECT_EQ (cornersOf (ShapeButton::makeCurve (EnvelopeShape(), { 0.0f, 0.0f, 78.0f, 40.0f })).size(), 49u);
 }
 } // namespace
