@@ -6,6 +6,8 @@
 
 #include "EnvelopeShape.h"
 #include "ParameterIds.h"
+#include "SegmentCounts.h"
+#include "SegmentKindsText.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 
@@ -59,7 +61,7 @@ struct Sound
     const char* category;
     const char* name;
     Settings settings;
-    std::string volume, lowPass, highPass; // shape texts
+    std::string volume, lowPass, highPass; // shape texts, kinds in their fourth fields
     const char* exactText = nullptr;       // the whole XML text, when given
 };
 
@@ -157,6 +159,14 @@ std::string sineLike (float low, float high, float bend = 0.3f)
                    { 0.5f, high, bend },
                    { 0.75f, middle, -bend },
                    { 1.0f, low, 0.0f } });
+}
+
+// One segment of `kind` over the whole cycle from `from` to `to`; a counted
+// kind repeats `count` times.
+std::string oneSegment (SegmentKind kind, float from, float to, int count)
+{
+    const auto tension = SegmentCounts::isCounted (kind) ? SegmentCounts::tensionFor (count) : 0.0f;
+    return text ({ { 0.0f, from, tension, kind }, { 1.0f, to, 0.0f } });
 }
 
 std::vector<Sound> makeSounds()
@@ -334,6 +344,60 @@ std::vector<Sound> makeSounds()
                             text ({ { 0, 0, 0.35f }, { 0.9f, 1, 0 }, { 1, 0, 0 } }), flat(), flat() });
     }
 
+    // Segments of other kinds than curves: a whole rhythm or wave in one
+    // segment of the cycle.
+    {
+        // Sixteen cells over the bar, each open for its first half.
+        Settings gate;
+        gate.smooth = 1.0f;
+        gate.division = d1bar;
+        sounds.push_back ({ "Segments", "Pulse Gate 1/16", gate, oneSegment (SegmentKind::pulse, 1.0f, 0.0f, 16), flat(), flat() });
+
+        // Eight equal steps of the cutoff over the bar, one every eighth note.
+        Settings stairs;
+        stairs.volOn = false;
+        stairs.division = d1bar;
+        stairs.lpOn = true;
+        stairs.lpFreq = 150.0f;
+        stairs.lpRes = 1.3f;
+        sounds.push_back ({ "Segments", "Stairs Low Pass Rise 1 bar", stairs, flat(),
+                            oneSegment (SegmentKind::stairs, 0.0f, 0.95f, 8), flat() });
+
+        // Four triangles over the bar, one a beat: the high pass opens to
+        // thin the sound and closes again.
+        Settings wobble;
+        wobble.volOn = false;
+        wobble.smooth = 2.0f;
+        wobble.division = d1bar;
+        wobble.hpOn = true;
+        wobble.hpFreq = 1500.0f;
+        wobble.hpRes = 1.6f;
+        sounds.push_back ({ "Segments", "Triangle High Pass Wobble 1/4", wobble, flat(), flat(),
+                            oneSegment (SegmentKind::triangle, 0.0f, 0.85f, 4) });
+
+        // A duck on the beat that comes back along an S-curve.
+        Settings pump;
+        pump.smooth = 2.0f;
+        sounds.push_back ({ "Segments", "S-curve Pump 1/4", pump,
+                            text ({ { 0, 1, 0 }, { 0.02f, 0, 0.5f, SegmentKind::sCurve }, { 0.7f, 1, 0 }, { 1, 1, 0 } }),
+                            flat(), flat() });
+
+        // Eight raised-cosine dips over the bar, one an eighth note.
+        Settings tremolo;
+        tremolo.smooth = 1.0f;
+        tremolo.division = d1bar;
+        sounds.push_back ({ "Segments", "Sine Tremolo 1/8", tremolo, oneSegment (SegmentKind::sine, 1.0f, 0.25f, 8), flat(), flat() });
+
+        // A level held for each beat of the bar: loud, quiet, half, silent.
+        Settings steps;
+        steps.smooth = 2.0f;
+        steps.division = d1bar;
+        sounds.push_back ({ "Segments", "Hold Steps 1/4", steps,
+                            text ({ { 0, 1, 0, SegmentKind::hold }, { 0.25f, 0.3f, 0, SegmentKind::hold },
+                                    { 0.5f, 0.65f, 0, SegmentKind::hold }, { 0.75f, 0.05f, 0, SegmentKind::hold }, { 1, 0.05f, 0 } }),
+                            flat(), flat() });
+    }
+
     return sounds;
 }
 
@@ -370,9 +434,26 @@ juce::MemoryBlock stateBlock (const Sound& sound)
     const auto& s = sound.settings;
 
     juce::XmlElement root ("SorvelState");
-    root.setAttribute ("envVolume", juce::String (sound.volume));
-    root.setAttribute ("envLowPass", juce::String (sound.lowPass));
-    root.setAttribute ("envHighPass", juce::String (sound.highPass));
+
+    // As the processor saves a lane: its points in the three-field form and,
+    // only where some segment is not a curve, its kinds beside them.
+    for (const auto& [property, shapeText] : { std::pair<const char*, const std::string&> { "envVolume", sound.volume },
+                                               { "envLowPass", sound.lowPass },
+                                               { "envHighPass", sound.highPass } })
+    {
+        EnvelopeShape shape;
+        const auto kinds = fromText (shape, shapeText) ? toKindsText (shape) : std::string();
+
+        if (kinds.empty())
+        {
+            root.setAttribute (property, juce::String (shapeText));
+        }
+        else
+        {
+            root.setAttribute (property, juce::String (toPointsText (shape)));
+            root.setAttribute (juce::String (property) + "Kinds", juce::String (kinds));
+        }
+    }
 
     const auto add = [&root] (const char* parameter, const juce::String& value) {
         auto* child = root.createNewChildElement ("PARAM");

@@ -10,6 +10,7 @@
 #include "FakePlayHead.h"
 #include "PresetFile.h"
 #include "ProcessorState.h"
+#include "SegmentKindsText.h"
 #include "ShapePresets.h"
 #include "ShapeText.h"
 #include "SorvelAudioProcessor.h"
@@ -111,12 +112,55 @@ TEST (FactoryPresets, EveryPresetRestoresAllItsParametersAndShapes)
         }
         EXPECT_EQ (parameters, 15);
 
+        // Each lane's points in the three-field form, its kinds (where some
+        // segment is not a curve) beside them.
         for (int lane = 0; lane < 3; ++lane)
         {
+            const auto shape = processor.getShape (lane);
             const auto text = xml->getStringAttribute (SorvelAudioProcessor::shapePropertyName (lane));
-            EXPECT_EQ (juce::String (toText (processor.getShape (lane))), text) << "lane " << lane;
+            EXPECT_EQ (juce::String (toPointsText (shape)), text) << "lane " << lane;
+            EXPECT_EQ (xml->getStringAttribute (SorvelAudioProcessor::kindsPropertyName (lane)), juce::String (toKindsText (shape)))
+                << "lane " << lane;
         }
     }
+}
+
+TEST (FactoryPresets, TheSegmentsSoundsEachShowKindsInOneSegmentOrAFew)
+{
+    // Each of them has a lane of at most five points with some segment of
+    // another kind than curve, and the kinds together show all but curve.
+    std::set<SegmentKind> shown;
+    int sounds = 0;
+
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+    {
+        if (FactoryPresets::info (i).category != "Segments")
+            continue;
+
+        SCOPED_TRACE (FactoryPresets::info (i).name);
+        ++sounds;
+        SorvelAudioProcessor processor;
+        restore (processor, FactoryPresets::state (i));
+        bool hasKinds = false;
+
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            const auto shape = processor.getShape (lane);
+
+            for (int k = 0; k < shape.getNumPoints() - 1; ++k)
+                if (shape.getPoint (k).kind != SegmentKind::curve)
+                {
+                    hasKinds = true;
+                    shown.insert (shape.getPoint (k).kind);
+                    EXPECT_LE (shape.getNumPoints(), 5);
+                }
+        }
+
+        EXPECT_TRUE (hasKinds);
+    }
+
+    EXPECT_GE (sounds, 6);
+    EXPECT_EQ (shown.size(), 6u);
 }
 
 // A drum loop and a sustained chord at once: a kick on every beat over an
