@@ -61,6 +61,22 @@ std::unique_ptr<juce::Drawable> createPicture (SegmentKind kind, juce::Colour co
     return picture;
 }
 
+std::unique_ptr<juce::Drawable> createFramedPicture (SegmentKind kind, juce::Colour colour)
+{
+    // The picture inside a rounded frame, 3 px clear of it all round.
+    auto framed = std::make_unique<juce::DrawableComposite>();
+    auto frame = std::make_unique<juce::DrawableRectangle>();
+    frame->setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (-4.0f, -4.0f, 32.0f, 24.0f)));
+    frame->setCornerSize ({ 3.0f, 3.0f });
+    frame->setFill (juce::FillType (colour.withAlpha (0.18f)));
+    frame->setStrokeFill (juce::FillType (colour));
+    frame->setStrokeThickness (1.0f);
+    framed->addAndMakeVisible (frame.release());
+    framed->addAndMakeVisible (createPicture (kind, colour).release());
+    framed->resetBoundingBoxToContentArea();
+    return framed;
+}
+
 juce::PopupMenu create (SegmentKind current, juce::Colour pictureColour)
 {
     juce::PopupMenu menu;
@@ -72,7 +88,8 @@ juce::PopupMenu create (SegmentKind current, juce::Colour pictureColour)
         juce::PopupMenu::Item item (kindName (kind));
         item.setID (number + 1);
         item.setTicked (kind == current);
-        item.setImage (createPicture (kind, pictureColour));
+        // A ticked item with a picture shows no tick: its picture is framed instead.
+        item.setImage (kind == current ? createFramedPicture (kind, pictureColour) : createPicture (kind, pictureColour));
         menu.addItem (std::move (item));
     }
 

@@ -11,7 +11,8 @@
 
 // The "Segment" menu of the envelope editor: the seven kinds of segment, each
 // with a small picture of its form, the kind of the segment it was opened on
-// ticked. An item's id is its kind's number + 1.
+// ticked (and its picture framed, as a menu shows no tick beside a picture).
+// An item's id is its kind's number + 1.
 namespace SegmentMenu
 {
 // The names the menu and screen readers use: "Curve", "Hold", "S-curve",
@@ -21,6 +22,9 @@ juce::String kindName (SegmentKind kind);
 // A picture of the kind rising from the bottom left to the top right, drawn
 // in `colour`, for a menu item.
 std::unique_ptr<juce::Drawable> createPicture (SegmentKind kind, juce::Colour colour);
+
+// The same in a rounded frame: the kind the segment has now.
+std::unique_ptr<juce::Drawable> createFramedPicture (SegmentKind kind, juce::Colour colour);
 
 juce::PopupMenu create (SegmentKind current, juce::Colour pictureColour);
 
