@@ -1,11 +1,15 @@
 // sorvel-editor-snapshot: a picture of the plug-in window as a host shows it.
 //
-//   sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu]
+//   sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu | --segment-kinds]
 //
 // With --preset-menu the picture shows the preset bar's menu open instead:
 // the bar steps to the next presets with the Right key, Dry/Wet is moved
 // (so the bar marks the sound changed), and a click on the name opens the
 // menu (default docs/preset-menu.png).
+//
+// With --segment-kinds the Volume lane is drawn with the keys into four
+// segments of other kinds (stairs, an S-curve, pulses, a sine) and a right
+// click on the S-curve opens the Segment menu (default docs/segment-kinds.png).
 //
 // Loads the built Sorvel.vst3 through the framework's VST3 hosting, opens its
 // editor in a top-level window at the default size, sets up the demo state
@@ -74,6 +78,59 @@ juce::Point<int> laneTab (int lane) { return { 8 + 124 * lane + 80, 98 }; }
 juce::Point<int> presetButton (int preset) { return { 62 + 71 * preset + 32, 575 }; }
 // The middle of the preset bar's name, in the header's free middle.
 juce::Point<int> presetName() { return { 452, 19 }; }
+// A position on the envelope editor's plot (shape coordinates).
+juce::Point<int> plot (float x, float y) { return { juce::roundToInt (20.0f + 884.0f * x), juce::roundToInt (126.0f + 412.0f - 412.0f * y) }; }
+
+void typeKeys (std::initializer_list<const char*> names, int times = 1)
+{
+    for (int i = 0; i < times; ++i)
+    {
+        pressKeys (names);
+        pump (120);
+    }
+}
+
+// The Volume lane's triangle preset made, with the keys alone, into
+// (0, 0) (0.25, 1) (0.5, 0.25) (0.75, 1) (1, 0): stairs of four steps,
+// an S-curve, four pulses and three sine cycles. Then the Segment menu of
+// the S-curve.
+void drawSegmentKinds (juce::Point<int> origin)
+{
+    clickScreenAt (origin + laneTab (0));
+    pump (150);
+    clickScreenAt (origin + presetButton (10));
+    pump (150);
+    clickScreenAt (origin + plot (0.9f, 0.9f)); // empty space: the keyboard focus
+    pump (150);
+
+    typeKeys ({ "Insert" });         // (0.25, 0.5), selected
+    typeKeys ({ "Up" }, 4);          // to the top
+    typeKeys ({ "Right" });          // (0.5, 1)
+    typeKeys ({ "Down" }, 6);        // to 0.25
+    typeKeys ({ "Insert" });         // (0.75, 0.125)
+    typeKeys ({ "Up" }, 7);          // to the top
+
+    typeKeys ({ "Left" }, 3);        // the first segment: stairs of 4
+    typeKeys ({ "k" }, 3);
+    typeKeys ({ "bracketleft" }, 4);
+    typeKeys ({ "Right" });          // an S-curve with some tension
+    typeKeys ({ "k" }, 2);
+    typeKeys ({ "bracketright" }, 5);
+    typeKeys ({ "Right" });          // 4 pulses
+    typeKeys ({ "k" }, 4);
+    typeKeys ({ "bracketleft" }, 4);
+    typeKeys ({ "Right" });          // 3 sine cycles
+    typeKeys ({ "Shift_L", "k" });
+    typeKeys ({ "bracketleft" }, 5);
+
+    const auto onSCurve = origin + plot (0.375f, 0.625f);
+    movePointerTo (onSCurve);
+    pump (200);
+    rightClickScreenAt (onSCurve);
+    pump (300);
+    typeKeys ({ "Down" }, 3); // S-curve highlighted
+    pump (300);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -81,6 +138,7 @@ int main (int argc, char** argv)
     juce::File output;
     juce::File bundle (juce::String (SORVEL_DEFAULT_VST3));
     bool presetMenu = false;
+    bool segmentKinds = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -88,11 +146,13 @@ int main (int argc, char** argv)
 
         if (arg == "--preset-menu")
             presetMenu = true;
+        else if (arg == "--segment-kinds")
+            segmentKinds = true;
         else if (arg == "--plugin" && i + 1 < argc)
             bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (arg == "--help" || arg == "-h")
         {
-            std::printf ("usage: sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu]\n");
+            std::printf ("usage: sorvel-editor-snapshot [OUTPUT.png] [--plugin PATH/TO/Sorvel.vst3] [--preset-menu | --segment-kinds]\n");
             return 0;
         }
         else
@@ -100,7 +160,9 @@ int main (int argc, char** argv)
     }
 
     if (output == juce::File())
-        output = juce::File::getCurrentWorkingDirectory().getChildFile (presetMenu ? "docs/preset-menu.png" : "docs/editor.png");
+        output = juce::File::getCurrentWorkingDirectory().getChildFile (presetMenu     ? "docs/preset-menu.png"
+                                                                        : segmentKinds ? "docs/segment-kinds.png"
+                                                                                       : "docs/editor.png");
 
     // A window size remembered by the user's own instances would change the
     // picture: the plug-in keeps its settings in a folder of this run's.
@@ -213,6 +275,9 @@ int main (int argc, char** argv)
         clickScreenAt (origin + presetName());
         pump (600);
     }
+
+    if (segmentKinds)
+        drawSegmentKinds (origin);
 
     const auto image = grabScreenArea (editor->getScreenBounds());
 
