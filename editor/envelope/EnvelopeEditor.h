@@ -147,8 +147,9 @@ public:
     // only when something changed.
     void timerCallback() override;
 
-    // Called for a right press that grabs nothing (a press on a point or a
-    // handle drags it, whichever button is used).
+    // Called for a right press on empty space (a right press on a segment's
+    // line or handle opens the Segment menu; a press on a point drags it,
+    // whichever button is used).
     std::function<void()> onContextMenu;
 
     // The recessed edges of the drawing area: a shadow along the top and left,
