@@ -17,12 +17,15 @@ for target in shape_text state preset midi_file; do
     work="$(mktemp -d)"
     cp "$ROOT/tests/fuzz/corpus/$target/"* "$work/"
     echo "== fuzzing $target for ${SECONDS_EACH}s"
-    # The shape text's and the state's tokens (the preset files hold a state).
+    # The shape text's and the state's tokens (the preset files hold a
+    # state), where a target has a dictionary.
     dict="$ROOT/tests/fuzz/dictionaries/$target.dict"
     [ "$target" = preset ] && dict="$ROOT/tests/fuzz/dictionaries/state.dict"
+    dict_option=()
+    [ -f "$dict" ] && dict_option=(-dict="$dict")
     # An input that takes longer than 10 s counts as a hang; findings are
     # written into the build folder.
-    "$BUILD/tests/fuzz/sorvel_fuzz_$target" -dict="$dict" -max_total_time="$SECONDS_EACH" -timeout=10 \
+    "$BUILD/tests/fuzz/sorvel_fuzz_$target" "${dict_option[@]}" -max_total_time="$SECONDS_EACH" -timeout=10 \
         -artifact_prefix="$BUILD/" -print_final_stats=1 "$work" 2>&1 \
         | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Test unit written' || true
     rm -rf "$work"
