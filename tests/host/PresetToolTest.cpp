@@ -470,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P (
         TypedName { "Wide", 0, "Wide", nullptr },
         TypedName { "Pump 1/3", 5, nullptr, "did you mean \"Pump 1/4\", \"Pump 1/8\"?" },
         TypedName { "Gate Trance 2 bars", 5, nullptr, "did you mean \"Gate Trance 1 bar\"?" },
-        TypedName { "wobble", 5, nullptr, "did you mean \"Wobble 1/8\", \"Wobble 1/4 Triplet\", \"High Pass Wobble 1/2\"?" },
+        TypedName { "wobble", 5, nullptr,
+                   "did you mean \"Wobble 1/8\", \"Wobble 1/4 Triplet\", \"High Pass Wobble 1/2\", \"Triangle High Pass Wobble 1/4\"?" },
         TypedName { "Xyzzy", 5, nullptr, "no preset is named \"Xyzzy\" and there is no such file (--list-presets lists them all)" }),
     [] (const auto& info)
     {
