@@ -325,8 +325,10 @@ void PresetBrowser::saveNamed (const juce::String& typedName, const juce::String
 
     if (const auto reason = UndrawableText::reasonToRefuse (name + typedCategory); reason.isNotEmpty())
     {
+        // Asked again without the characters it could only show as empty
+        // boxes; the reason names them.
         tell (reason);
-        askForName (reason, typedName, typedCategory);
+        askForName (reason, UndrawableText::withoutUndrawable (typedName), UndrawableText::withoutUndrawable (typedCategory));
         return;
     }
 
@@ -594,7 +596,10 @@ void PresetBrowser::ask (const juce::String& title, const juce::String& message,
     dialogMessage = message;
 
     for (const auto& [id, label] : fields)
+    {
         dialog->addTextEditor (id, {}, label);
+        dialog->getTextEditor (id)->setInputFilter (&undrawableFilter, false);
+    }
 
     dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

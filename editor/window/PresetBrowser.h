@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UndrawableText.h"
+
 #include <functional>
 #include <memory>
 
@@ -140,6 +142,9 @@ private:
     SorvelAudioProcessor& processor;
     juce::Component& window;
     std::function<void (const juce::String&)> tell;
+
+    // Takes out of the dialogs' fields what no font can show, as it is typed.
+    UndrawableText::InputFilter undrawableFilter { [this] (const juce::String& reason) { tell (reason); } };
     std::unique_ptr<PresetLibrary> library;
     ChooseFile chooseFile;
     // Declared before the dialog that shows it, so that it outlives it.

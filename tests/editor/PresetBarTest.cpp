@@ -1022,15 +1022,18 @@ TEST_F (PresetBarTest, DialogsMarkTheirChoicesAndKeepWhatWasTyped)
 // reason, and the dialog asks again with what was typed.
 TEST_F (PresetBarTest, ANameNoFontCanShowIsRefusedWithItsReason)
 {
-    const auto typed = juce::String::fromUTF8 ("Pump \xf4\x8f\xbf\xbd");
+    // Typed or pasted, a character no installed font has never reaches the
+    // field (it would show as an empty box); the reason names it, and the
+    // rest of what was typed stays.
     browser().perform (PresetBrowser::saveAsId);
     auto* dialog = browser().getOpenDialog();
     ASSERT_NE (dialog, nullptr);
-    dialog->getTextEditor ("name")->setText (typed, false);
-    ASSERT_TRUE (press (Key::returnKey));
-    ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() != nullptr && browser().getOpenDialog() != dialog; }));
-    EXPECT_TRUE (browser().getOpenDialogMessage().contains ("U+10FFFD")) << browser().getOpenDialogMessage();
-    EXPECT_EQ (browser().getOpenDialog()->getTextEditorContents ("name"), typed);
+    auto* field = dialog->getTextEditor ("name");
+    field->setText ({}, false);
+    field->insertTextAtCaret (juce::String::fromUTF8 ("Pump \xf4\x8f\xbf\xbd 2"));
+    EXPECT_EQ (field->getText(), "Pump  2");
+    EXPECT_TRUE (editor->getNotice().getMessage().contains ("U+10FFFD")) << editor->getNotice().getMessage();
+    EXPECT_EQ (browser().getOpenDialog(), dialog);
     EXPECT_FALSE (userFolder().exists() && userFolder().getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset") > 0);
     ASSERT_TRUE (press (Key::escapeKey));
     ASSERT_TRUE (waitFor ([&] { return browser().getOpenDialog() == nullptr; }));

@@ -24,4 +24,19 @@ TEST (UndrawableText, ACharacterNoFontHasIsNamedInTheReason)
     EXPECT_TRUE (reason.contains ("(U+10FFFD)")) << reason;
     EXPECT_TRUE (reason.contains ("no font on this system can show")) << reason;
 }
+
+TEST (UndrawableText, TheFieldsFilterTakesOutOnlyWhatNoFontHasAndSaysWhy)
+{
+    EXPECT_EQ (UndrawableText::withoutUndrawable (noFontHasIt + "2"), "Pump 2");
+    EXPECT_EQ (UndrawableText::withoutUndrawable (juce::String::fromUTF8 ("Stra\xc3\x9f" "e 1/4")), juce::String::fromUTF8 ("Stra\xc3\x9f" "e 1/4"));
+
+    juce::StringArray told;
+    UndrawableText::InputFilter filter ([&] (const juce::String& reason) { told.add (reason); });
+    juce::TextEditor field;
+    EXPECT_EQ (filter.filterNewText (field, "Pump 1/4"), "Pump 1/4");
+    EXPECT_TRUE (told.isEmpty());
+    EXPECT_EQ (filter.filterNewText (field, noFontHasIt), "Pump ");
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains ("(U+10FFFD)")) << told[0];
+}
 } // namespace
