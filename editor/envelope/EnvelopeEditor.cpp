@@ -34,6 +34,13 @@ const char* laneSwitchId (int lane) noexcept
     }
 }
 
+const char* const laneNames[] = { "Volume", "Low Pass", "High Pass" };
+
+const char* laneCutoffId (int lane) noexcept
+{
+    return lane == 2 ? ParameterIds::hpFreq : ParameterIds::lpFreq;
+}
+
 bool isDrawablePhase (float phase) noexcept
 {
     return std::isfinite (phase) && phase >= 0.0f;
@@ -300,6 +307,78 @@ juce::Colour EnvelopeEditor::getLaneColour() const noexcept
     return juce::Colour (colours[lane]);
 }
 
+PointReadout EnvelopeEditor::getReadout() const
+{
+    PointReadout::Context context;
+    context.lane = lane;
+    context.beatsPerCycle = drawing.getBeatsPerCycle();
+    context.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+
+    if (lane != 0)
+        if (const auto* raw = processor.valueTreeState.getRawParameterValue (laneCutoffId (lane)))
+            context.cutoff = raw->load();
+
+    return PointReadout (context);
+}
+
+float EnvelopeEditor::readoutKey() const noexcept
+{
+    if (lane == 0)
+        return 0.0f;
+
+    const auto* raw = processor.valueTreeState.getRawParameterValue (laneCutoffId (lane));
+    return (raw != nullptr ? raw->load() : 0.0f) + (float) processor.getSampleRate() * 1.0e-7f;
+}
+
+EnvelopeEditor::Target EnvelopeEditor::getReadoutTarget() const noexcept
+{
+    const auto valid = [this] (Target t) {
+        if (t.kind == HitKind::point)
+            return t.index >= 0 && t.index < shape.getNumPoints();
+        if (t.kind == HitKind::curveHandle)
+            return t.index >= 0 && t.index < shape.getNumPoints() - 1;
+        return false;
+    };
+
+    if (valid (getDragTarget()))
+        return getDragTarget();
+
+    if (valid (getHoverTarget()))
+        return getHoverTarget();
+
+    if (keyboard.isSelectionShown() && drawing.getSelection().empty())
+        return { HitKind::point, keyboard.getSelectedPoint() };
+
+    return {};
+}
+
+juce::StringArray EnvelopeEditor::getReadoutLines() const
+{
+    const auto target = getReadoutTarget();
+
+    if (target.kind == HitKind::point)
+    {
+        const auto readout = getReadout();
+        const auto& p = shape.getPoint (target.index);
+        return { readout.position (p.x), readout.level (p.y) };
+    }
+
+    if (target.kind == HitKind::curveHandle)
+        return { PointReadout::segment (shape.getPoint (target.index)) };
+
+    return {};
+}
+
+juce::String EnvelopeEditor::offLaneText (int laneIndex)
+{
+    return juce::String (laneNames[juce::jlimit (0, 2, laneIndex)]) + " is off: its switch turns it on";
+}
+
+juce::String EnvelopeEditor::notHeardText (int laneIndex)
+{
+    return juce::String (laneNames[juce::jlimit (0, 2, laneIndex)]) + " is off, so this edit is not heard until its switch turns it on";
+}
+
 //==============================================================================
 void EnvelopeEditor::mouseMove (const juce::MouseEvent& event)
 {
@@ -335,6 +414,7 @@ void EnvelopeEditor::mouseDown (const juce::MouseEvent& event)
 {
     dragIndex = -1;
     const auto target = findTarget (event.position);
+    rightPressOnPoint = event.mods.isPopupMenu() && target.kind == HitKind::point;
 
     if (drawing.mouseDown (event, target.kind == HitKind::point ? target.index : -1))
     {
@@ -423,6 +503,8 @@ void EnvelopeEditor::mouseDrag (const juce::MouseEvent& event)
 
 void EnvelopeEditor::mouseUp (const juce::MouseEvent& event)
 {
+    const auto pressed = getDragTarget();
+
     if (std::exchange (dragKind, HitKind::none) == HitKind::curveHandle)
         repaint(); // the count shown while dragging goes
 
@@ -432,6 +514,12 @@ void EnvelopeEditor::mouseUp (const juce::MouseEvent& event)
     // The whole drag, however many steps it sent, is one step of the history.
     if (shapeAtPress.has_value())
         processor.getShapeHistory().recordApplied (lane, *std::exchange (shapeAtPress, std::nullopt), shape);
+
+    if (std::exchange (rightPressOnPoint, false) && pressed.kind == HitKind::point
+        && ! event.mouseWasDraggedSinceMouseDown() && onPointMenu != nullptr)
+        onPointMenu (pressed.index);
+
+    repaint(); // the grabbed look and its readout go
 }
 
 void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& event)
@@ -507,6 +595,9 @@ void EnvelopeEditor::commitShape()
     processor.setShape (lane, shape);
     seenVersion = processor.shapeVersion.load();
     repaint();
+
+    if (! isLaneOn() && ! std::exchange (notHeardSaid[(size_t) lane], true) && onNotice != nullptr)
+        onNotice (notHeardText (lane));
 }
 
 //==============================================================================
@@ -531,6 +622,15 @@ void EnvelopeEditor::timerCallback()
     if (const auto on = isLaneOn(); on != drawnLaneOn)
     {
         drawnLaneOn = on;
+        repaintAll = true;
+    }
+
+    if (isLaneOn())
+        notHeardSaid[(size_t) lane] = false;
+
+    if (const auto key = readoutKey(); key != drawnReadoutKey)
+    {
+        drawnReadoutKey = key; // the level scale and the readout follow the Cutoff
         repaintAll = true;
     }
 
@@ -689,6 +789,11 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         drawBackdrop (g, true);
     }
 
+    paintScales (g);
+
+    if (! laneOn)
+        paintOffLaneText (g);
+
     // A shape with more points than the plot has pixel columns across (at the
     // screen's density) is drawn column by column: the exact path would cost
     // time in proportion to its points and show nothing more.
@@ -752,26 +857,62 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
     paintCountLabel (g);
 
-    const auto selected = keyboard.isSelectionShown() ? keyboard.getSelectedPoint() : -1;
+    // The keyboard's point is shown only while no selection of several
+    // points is: keys then move the selection, not that point.
+    const auto selected = keyboard.isSelectionShown() && drawing.getSelection().empty() ? keyboard.getSelectedPoint() : -1;
 
-    const auto drawDot = [&] (int i, bool active) {
+    // Three looks besides the plain dot: the point under the mouse (or
+    // grabbed) a large dot in the highlight colour; the keyboard's point the
+    // same with a ring round it; the points of a selection a highlighted dot
+    // inside a ring in the accent colour.
+    enum class Look { plain, hovered, keyboard, selected };
+
+    const auto lookOf = [&] (int i) {
+        if ((hoverKind == HitKind::point && hoverIndex == i) || (dragKind == HitKind::point && dragIndex == i))
+            return i == selected ? Look::keyboard : Look::hovered;
+        if (i == selected)
+            return Look::keyboard;
+        if (drawing.isSelected (i))
+            return Look::selected;
+        return Look::plain;
+    };
+
+    const auto drawDot = [&] (int i, Look look) {
         const auto& p = shape.getPoint (i);
-        const auto size = active ? 14.0f : 10.0f;
-        g.setColour (active ? highlight : colour);
-        g.fillEllipse (juce::Rectangle<float> (size, size).withCentre (toScreen (p.x, p.y)));
+        const auto centre = toScreen (p.x, p.y);
+
+        switch (look)
+        {
+            case Look::plain:
+                g.setColour (colour);
+                g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre));
+                break;
+
+            case Look::keyboard:
+                g.setColour (highlight.withAlpha (0.6f));
+                g.drawEllipse (juce::Rectangle<float> (21.0f, 21.0f).withCentre (centre), 1.5f);
+                [[fallthrough]];
+            case Look::hovered:
+                g.setColour (highlight);
+                g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (centre));
+                break;
+
+            case Look::selected:
+                g.setColour (juce::Colour (selectionRingArgb).brighter (0.25f));
+                g.drawEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (centre), 2.0f);
+                g.setColour (highlight);
+                g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (centre));
+                break;
+        }
     };
 
     if (! dense)
     {
         for (int i = 0; i < shape.getNumPoints(); ++i)
-        {
-            const auto active = (hoverKind == HitKind::point && hoverIndex == i)
-                             || (dragKind == HitKind::point && dragIndex == i) || i == selected
-                             || drawing.isSelected (i);
-            drawDot (i, active);
-        }
+            drawDot (i, lookOf (i));
 
         drawing.paintOverlay (g);
+        paintReadout (g);
         return;
     }
 
@@ -835,14 +976,134 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         }
     }
 
+    for (const auto i : drawing.getSelection())
+        drawDot (i, lookOf (i));
+
     for (const auto i : { hoverKind == HitKind::point ? hoverIndex : -1, dragKind == HitKind::point ? dragIndex : -1, selected })
         if (i >= 0 && i < shape.getNumPoints())
-            drawDot (i, true);
-
-    for (const auto i : drawing.getSelection())
-        drawDot (i, true);
+            drawDot (i, lookOf (i));
 
     drawing.paintOverlay (g);
+    paintReadout (g);
+}
+
+void EnvelopeEditor::paintScales (juce::Graphics& g) const
+{
+    const auto area = plotArea();
+
+    if (area.getWidth() < 60.0f || area.getHeight() < 60.0f)
+        return;
+
+    // Quiet: the grid's colour made lighter, small text, just inside the
+    // plot's left edge (levels) and in the margin under it (beats).
+    const auto ink = juce::Colour (gridArgb).brighter (1.1f);
+    g.setColour (ink);
+    g.setFont (juce::Font (juce::FontOptions (10.0f)));
+
+    const auto readout = getReadout();
+    constexpr float labelHeight = 11.0f, labelWidth = 60.0f;
+
+    for (const auto level : { 1.0f, 0.75f, 0.5f, 0.25f, 0.0f })
+    {
+        const auto y = area.getBottom() - area.getHeight() * level;
+        const auto top = level >= 1.0f ? y + 2.0f : y - labelHeight - 1.0f;
+        g.drawText (readout.scaleLabel (level), juce::Rectangle<float> (area.getX() + 10.0f, top, labelWidth, labelHeight),
+                    juce::Justification::centredLeft, false);
+    }
+
+    // Beat numbers at the current Length: every beat, counted in bars as
+    // "bar.beat" when the cycle is longer than a bar; within a beat, its
+    // halves, quarters or eighths.
+    const auto beats = drawing.getBeatsPerCycle();
+
+    if (! (beats > 0.0))
+        return;
+
+    auto step = 1.0;
+    while (step > 1.0 / 16.0 && beats / step < 2.0)
+        step *= 0.5;
+
+    const auto count = (int) std::ceil (beats / step - 1.0e-9);
+    const auto spacing = area.getWidth() * (float) (step / beats);
+    const auto every = juce::jmax (1, (int) std::ceil (28.0f / juce::jmax (1.0f, spacing))); // room for each label
+
+    for (int k = 0; k < count; k += every)
+    {
+        const auto at = (double) k * step;
+        const auto x = area.getX() + area.getWidth() * (float) (at / beats);
+        juce::String text;
+
+        if (beats > 4.0)
+            text = juce::String ((int) std::floor (at / 4.0) + 1) + "." + PointReadout::plainNumber (std::fmod (at, 4.0) + 1.0);
+        else
+            text = PointReadout::plainNumber (at + 1.0);
+
+        g.drawText (text, juce::Rectangle<float> (x + 2.0f, area.getBottom() + 1.0f, 40.0f, plotMargin - 1.0f),
+                    juce::Justification::centredLeft, false);
+    }
+}
+
+void EnvelopeEditor::paintOffLaneText (juce::Graphics& g) const
+{
+    const auto area = plotArea();
+    g.setColour (juce::Colour (SorvelPalette::textDim));
+    g.setFont (juce::Font (juce::FontOptions (13.0f)));
+    g.drawText (offLaneText (lane), area.withHeight (juce::jmin (area.getHeight(), 30.0f)).withTrimmedTop (6.0f),
+                juce::Justification::centredTop, true);
+}
+
+void EnvelopeEditor::paintReadout (juce::Graphics& g) const
+{
+    const auto lines = getReadoutLines();
+
+    if (lines.isEmpty())
+        return;
+
+    const auto target = getReadoutTarget();
+
+    // A counted segment's handle being dragged shows its count above it already.
+    if (target.kind == HitKind::curveHandle && dragKind == HitKind::curveHandle
+        && SegmentCounts::isCounted (shape.getPoint (target.index).kind))
+        return;
+
+    const auto anchor = target.kind == HitKind::curveHandle
+                          ? curveHandleCentre (target.index)
+                          : toScreen (shape.getPoint (target.index).x, shape.getPoint (target.index).y);
+
+    const juce::Font font (juce::FontOptions (12.0f));
+    auto textWidth = 0.0f;
+    for (const auto& line : lines)
+        textWidth = juce::jmax (textWidth, juce::GlyphArrangement::getStringWidth (font, line));
+
+    constexpr float lineHeight = 15.0f, padding = 6.0f, offset = 14.0f;
+    const auto w = std::ceil (textWidth) + 2.0f * padding;
+    const auto h = lineHeight * (float) lines.size() + padding;
+
+    // Up and to the right of the point, else to its left or below it, so
+    // that it never covers the point itself.
+    const auto bounds = getLocalBounds().toFloat().reduced (2.0f);
+    auto x = anchor.x + offset;
+    auto y = anchor.y - offset - h;
+
+    if (x + w > bounds.getRight())
+        x = anchor.x - offset - w;
+    if (y < bounds.getY())
+        y = anchor.y + offset;
+
+    const auto box = juce::Rectangle<float> (x, y, w, h).constrainedWithin (bounds);
+
+    g.setColour (juce::Colour (backgroundArgb).withAlpha (0.88f));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (getLaneColour().withAlpha (0.7f));
+    g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 1.0f);
+
+    g.setColour (juce::Colour (readoutTextArgb));
+    g.setFont (font);
+
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawText (lines[i], juce::Rectangle<float> (box.getX() + padding, box.getY() + padding * 0.5f + lineHeight * (float) i,
+                                                      w - 2.0f * padding, lineHeight),
+                    juce::Justification::centredLeft, false);
 }
 
 void EnvelopeEditor::paintCountLabel (juce::Graphics& g) const

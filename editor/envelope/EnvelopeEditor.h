@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "EnvelopeDrawing.h"
 #include "EnvelopeKeyboard.h"
 #include "EnvelopeShape.h"
+#include "PointReadout.h"
 #include "SorvelPalette.h"
 
 class SorvelAudioProcessor;
@@ -58,6 +60,8 @@ public:
     static constexpr juce::uint32 highPassArgb = 0xffe879a6;
     static constexpr juce::uint32 switchedOffArgb = 0xff8a94a3; // drawn at 0.8 brightness
     static constexpr juce::uint32 highlightArgb = SorvelPalette::textBright; // playhead, highlighted points
+    static constexpr juce::uint32 selectionRingArgb = SorvelPalette::accent;  // round the points of a selection
+    static constexpr juce::uint32 readoutTextArgb = 0xffd6d9e0;               // the readout's text
 
     // Screen sizes of the interaction and drawing rules, in pixels.
     static constexpr float plotMargin = 12.0f;
@@ -134,6 +138,25 @@ public:
     bool isLaneOn() const noexcept;
     juce::Colour getLaneColour() const noexcept;
 
+    // The formatting of positions and levels for the shown lane, at the
+    // current Length, Cutoff and sample rate.
+    PointReadout getReadout() const;
+
+    // What the readout describes: the point or handle being dragged, else
+    // the one under the mouse, else the keyboard's point while it is shown.
+    Target getReadoutTarget() const noexcept;
+
+    // The readout's lines (position and level of a point, or what a segment
+    // does with its tension); empty when nothing is described.
+    juce::StringArray getReadoutLines() const;
+
+    // The line shown over a lane that is switched off.
+    static juce::String offLaneText (int lane);
+
+    // The notice given once when a lane that is off is edited (until it is
+    // switched on again).
+    static juce::String notHeardText (int lane);
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -152,6 +175,13 @@ public:
     // whichever button is used).
     std::function<void()> onContextMenu;
 
+    // Called for a right click on a point (a press and a release without a
+    // drag; a right drag still moves the point).
+    std::function<void (int point)> onPointMenu;
+
+    // Where the editor's notices go (the window shows them).
+    std::function<void (const juce::String& message)> onNotice;
+
     // The recessed edges of the drawing area: a shadow along the top and left,
     // a faint light along the bottom and right.
     static void drawInsetWell (juce::Graphics& g, float x, float y, float w, float h);
@@ -164,6 +194,10 @@ private:
     void paintBackdrop (juce::Graphics& g, bool withGrid) const;
     void paintGrid (juce::Graphics& g) const;
     void drawBackdrop (juce::Graphics& g, bool withGrid);
+    void paintScales (juce::Graphics& g) const;
+    void paintReadout (juce::Graphics& g) const;
+    void paintOffLaneText (juce::Graphics& g) const;
+    float readoutKey() const noexcept;
 
     SorvelAudioProcessor& processor;
     int lane = 0;
@@ -179,6 +213,9 @@ private:
     float playheadPhase = -1.0f;
     float playheadValue = -1.0f;
     bool drawnLaneOn = false; // the lane switch as last drawn, so a flip repaints
+    float drawnReadoutKey = -1.0f; // the Cutoff and sample rate the scale was labelled for
+    bool rightPressOnPoint = false;  // a right press grabbed a point: a release without a drag opens its menu
+    std::array<bool, 3> notHeardSaid {}; // editing the lane while it is off was said once
 
     juce::int64 gridKey() const noexcept;
 

@@ -91,6 +91,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
                           [this] { showALaneThatIsOn(); } }),
       presetBar (p),
       presetBrowser (p, *this, [this] (const juce::String& message) { notice.show (message); }),
+      pointEditDialog (*this, envelopeEditor, [this] (const juce::String& message) { notice.show (message); }),
       tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -180,6 +181,21 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
                                   UserShapesMenu::addTo (menu, presetBrowser, currentLane);
                               });
     };
+
+    envelopeEditor.onNotice = [this] (const juce::String& message) { notice.show (message); };
+    envelopeEditor.onPointMenu = [this] (int index) {
+        createPointMenu (index).showMenuAsync (juce::PopupMenu::Options().withParentComponent (this).withMousePosition());
+    };
+
+    for (size_t j = 0; j < filters.size(); ++j)
+    {
+        // Told the parameter's new value before the value tree state's raw
+        // value follows, so the value given is the one to use.
+        filterSwitchWatchers[j] = std::make_unique<juce::ParameterAttachment> (
+            parameterOf (audioProcessor.valueTreeState, laneSwitchIds[j + 1]),
+            [this, j] (float value) { showFilterSwitch ((int) j, value >= 0.5f); });
+        filterSwitchWatchers[j]->sendInitialUpdate();
+    }
 
     // The editing keys work once the window has the keyboard focus, which a
     // click anywhere in it gives; keys it does not use go on to the host.
@@ -281,6 +297,42 @@ void SorvelAudioProcessorEditor::selectLane (int lane)
     }
 
     envelopeEditor.setLane (currentLane);
+}
+
+juce::PopupMenu SorvelAudioProcessorEditor::createPointMenu (int index)
+{
+    juce::PopupMenu menu;
+    const juce::Component::SafePointer<SorvelAudioProcessorEditor> safe (this);
+    const auto count = envelopeEditor.getShape().getNumPoints();
+    const auto lane = currentLane;
+
+    // Each item acts only on the shape it was offered for.
+    const auto stillThere = [safe, lane, count] {
+        return safe != nullptr && safe->currentLane == lane && safe->envelopeEditor.getShape().getNumPoints() == count;
+    };
+
+    menu.addItem ("Edit point...", [safe, stillThere, index] {
+        if (stillThere())
+            safe->pointEditDialog.open (index);
+    });
+    menu.addItem ("Remove point", index > 0 && index < count - 1, false, [safe, stillThere, index] {
+        if (! stillThere())
+            return;
+        auto edited = safe->envelopeEditor.getShape();
+        if (edited.removePoint (index))
+            safe->envelopeEditor.applyEdit (edited);
+    });
+    return menu;
+}
+
+void SorvelAudioProcessorEditor::showFilterSwitch (int filter, bool on)
+{
+    auto& controls = filters[(size_t) filter];
+    const auto alpha = on ? 1.0f : inactiveAlpha;
+
+    for (auto* c : std::initializer_list<juce::Component*> { controls.slope.get(), &controls.cutoff.slider, &controls.cutoff.label,
+                                                             &controls.resonance.slider, &controls.resonance.label })
+        c->setAlpha (alpha);
 }
 
 void SorvelAudioProcessorEditor::showALaneThatIsOn()

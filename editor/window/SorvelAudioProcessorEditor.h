@@ -13,6 +13,7 @@
 #include "HeaderBar.h"
 #include "LabelledKnob.h"
 #include "LaneTab.h"
+#include "PointEditDialog.h"
 #include "PresetBar.h"
 #include "PresetBrowser.h"
 #include "ShapeButton.h"
@@ -86,6 +87,14 @@ public:
     FadingNotice& getNotice() noexcept { return notice; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     WindowAccess& getAccess() noexcept { return *access; }
+    PointEditDialog& getPointEditDialog() noexcept { return pointEditDialog; }
+
+    // The context menu of point `index` of the shown shape: "Edit point..."
+    // and "Remove point" (inner points only).
+    juce::PopupMenu createPointMenu (int index);
+
+    // A filter lane that is off keeps its controls usable but draws them as inactive.
+    static constexpr float inactiveAlpha = 0.45f;
 
 private:
     // The common set-up of a knob: its label styled and right-justified, the
@@ -94,6 +103,7 @@ private:
     void attachKnob (LabelledKnob& knob, const juce::String& parameterId, const juce::String& text, bool visible);
     void showMixValue();
     void applyPreset (const EnvelopeShape& preset);
+    void showFilterSwitch (int filter, bool on);
 
     SorvelAudioProcessor& audioProcessor;
     SorvelLookAndFeel lookAndFeel;
@@ -118,6 +128,8 @@ private:
     ShapeCommands shapeCommands;
     PresetBar presetBar;
     PresetBrowser presetBrowser;
+    PointEditDialog pointEditDialog;
+    std::array<std::unique_ptr<juce::ParameterAttachment>, 2> filterSwitchWatchers; // dim a filter's controls while it is off
     UserSizeConstrainer sizeLimits;
     bool sizeFollowed = false; // from the end of construction on, sizes are kept
     AboutPanel aboutPanel;
