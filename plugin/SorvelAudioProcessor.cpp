@@ -391,6 +391,13 @@ void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::
             state.setProperty (windowWidthPropertyName, windowSize.getWidth(), nullptr);
             state.setProperty (windowHeightPropertyName, windowSize.getHeight(), nullptr);
         }
+
+        // (A restored state's tree is the one saved again: a zoom back at
+        // 100 % is taken out of it.)
+        if (windowZoom > 0 && windowZoom != 100)
+            state.setProperty (windowZoomPropertyName, windowZoom, nullptr);
+        else
+            state.removeProperty (windowZoomPropertyName, nullptr);
     }
 
     if (const auto xml = state.createXml())
@@ -468,12 +475,17 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto width = (int) tree.getProperty (windowWidthPropertyName, 0);
     const auto height = (int) tree.getProperty (windowHeightPropertyName, 0);
+    const auto zoom = (int) tree.getProperty (windowZoomPropertyName, 0);
     {
         const juce::ScopedLock lock (presetLock);
         preset = std::move (restored);
 
         if (width > 0 && height > 0)
             windowSize = { width, height };
+
+        // A zoom the window does not offer is ignored; the window holds it to its steps.
+        if (zoom >= 25 && zoom <= 400)
+            windowZoom = zoom;
     }
 
     presetVersion.fetch_add (1);
@@ -703,6 +715,18 @@ void SorvelAudioProcessor::setWindowSize (int width, int height)
 {
     const juce::ScopedLock lock (presetLock);
     windowSize = { juce::jmax (0, width), juce::jmax (0, height) };
+}
+
+int SorvelAudioProcessor::getWindowZoom() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return windowZoom;
+}
+
+void SorvelAudioProcessor::setWindowZoom (int percent)
+{
+    const juce::ScopedLock lock (presetLock);
+    windowZoom = juce::jmax (0, percent);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

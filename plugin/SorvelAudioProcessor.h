@@ -191,6 +191,13 @@ public:
     static constexpr const char* windowWidthPropertyName = "windowWidth";
     static constexpr const char* windowHeightPropertyName = "windowHeight";
 
+    // The window's zoom in percent, 0 until one has been chosen or restored;
+    // saved only when it is not 100, so a state at 100 % stays as it was.
+    // Any thread but the audio thread.
+    int getWindowZoom() const;
+    void setWindowZoom (int percent);
+    static constexpr const char* windowZoomPropertyName = "windowZoom";
+
 private:
     // The saved tree in a state block, or an invalid tree when the block is
     // refused (the checks every restore makes).
@@ -253,6 +260,7 @@ private:
     PresetOrigin preset;
 
     juce::Rectangle<int> windowSize; // guarded by presetLock
+    int windowZoom = 0;              // guarded by presetLock
     LibraryFolders libraryFolders = LibraryFolders::forThisUser();
 
     ShapeHistory shapeHistory { [this] (int lane, const EnvelopeShape& shape) { setShape (lane, shape); },

@@ -1,5 +1,7 @@
 #include "SorvelAudioProcessorEditor.h"
 
+#include <cmath>
+
 #include "ParameterIds.h"
 #include "ShapePresets.h"
 #include "ShapeToolsMenu.h"
@@ -7,6 +9,7 @@
 #include "UserShapesMenu.h"
 #include "WindowSizeMemory.h"
 #include "WindowTooltips.h"
+#include "WindowZoom.h"
 
 namespace
 {
@@ -179,6 +182,8 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
                                   envelopeEditor.getDrawing().addMenuItems (menu);
                                   menu.addSeparator();
                                   UserShapesMenu::addTo (menu, presetBrowser, currentLane);
+                                  menu.addSeparator();
+                                  menu.addSubMenu ("Zoom", createZoomMenu());
                               });
     };
 
@@ -226,6 +231,91 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     setSize (openedAt.x, openedAt.y);
     sizeFollowed = true;
     audioProcessor.setWindowSize (getWidth(), getHeight());
+
+    // The instance's own zoom, else the one the user last chose, else 100 %.
+    const auto instanceZoom = audioProcessor.getWindowZoom();
+    zoomPercent = WindowZoom::nearest (instanceZoom > 0 ? instanceZoom
+                                                        : WindowSizeMemory::readZoom (audioProcessor.getLibraryFolders().settingsFile)
+                                                              .value_or (WindowZoom::normal));
+    if (zoomPercent != WindowZoom::normal)
+        juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) zoomPercent / 100.0f);
+}
+
+void SorvelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale > 0.0f && std::isfinite (newScale) ? newScale : 1.0f;
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) zoomPercent / 100.0f);
+}
+
+void SorvelAudioProcessorEditor::setZoom (int percent)
+{
+    const auto chosen = WindowZoom::nearest (percent);
+
+    // Remembered whenever chosen, also when it is the one shown: the next
+    // new window opens at it.
+    audioProcessor.setWindowZoom (chosen);
+    WindowSizeMemory::writeZoom (audioProcessor.getLibraryFolders().settingsFile, chosen);
+
+    if (chosen == zoomPercent)
+        return;
+
+    zoomPercent = chosen;
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) zoomPercent / 100.0f);
+    notice.show ("Zoom " + juce::String (zoomPercent) + " %");
+}
+
+juce::PopupMenu SorvelAudioProcessorEditor::createZoomMenu()
+{
+    juce::PopupMenu menu;
+    const juce::Component::SafePointer<SorvelAudioProcessorEditor> safe (this);
+
+    for (const auto step : WindowZoom::steps)
+    {
+        juce::PopupMenu::Item item (juce::String (step) + " %");
+        item.setTicked (step == zoomPercent);
+        item.setAction ([safe, step] {
+            if (safe != nullptr)
+                safe->setZoom (step);
+        });
+        menu.addItem (std::move (item));
+    }
+
+    menu.addSeparator();
+    juce::PopupMenu::Item larger ("Zoom in");
+    larger.setEnabled (zoomPercent < WindowZoom::steps.back());
+    larger.shortcutKeyDescription = "Ctrl+Plus";
+    larger.setAction ([safe] { if (safe != nullptr) safe->setZoom (WindowZoom::stepped (safe->zoomPercent, 1)); });
+    menu.addItem (std::move (larger));
+
+    juce::PopupMenu::Item smaller ("Zoom out");
+    smaller.setEnabled (zoomPercent > WindowZoom::steps.front());
+    smaller.shortcutKeyDescription = "Ctrl+Minus";
+    smaller.setAction ([safe] { if (safe != nullptr) safe->setZoom (WindowZoom::stepped (safe->zoomPercent, -1)); });
+    menu.addItem (std::move (smaller));
+    return menu;
+}
+
+bool SorvelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto character = key.getTextCharacter();
+
+    // Ctrl with "+" (or "=", the same key unshifted), "-", or "0" for 100 %.
+    if (code == '+' || code == '=' || character == '+' || code == juce::KeyPress::numberPadAdd)
+        setZoom (WindowZoom::stepped (zoomPercent, 1));
+    else if (code == '-' || character == '-' || code == juce::KeyPress::numberPadSubtract)
+        setZoom (WindowZoom::stepped (zoomPercent, -1));
+    else if (code == '0' && ! mods.isShiftDown())
+        setZoom (WindowZoom::normal);
+    else
+        return false;
+
+    return true;
 }
 
 SorvelAudioProcessorEditor::~SorvelAudioProcessorEditor()

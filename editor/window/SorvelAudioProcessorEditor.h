@@ -47,6 +47,20 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The host's display scale; the window's zoom is applied on top of it.
+    void setScaleFactor (float newScale) override;
+
+    // The window's zoom in percent (one of WindowZoom::steps): everything in
+    // the window drawn that much larger, its layout unchanged. Kept with the
+    // instance and, for new instances, in the settings file.
+    void setZoom (int percent);
+    int getZoom() const noexcept { return zoomPercent; }
+    float getHostScale() const noexcept { return hostScale; }
+
+    // The Zoom submenu of the window's context menu.
+    juce::PopupMenu createZoomMenu();
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // Makes `lane` (clamped to 0..2) the edited lane.
@@ -132,6 +146,8 @@ private:
     std::array<std::unique_ptr<juce::ParameterAttachment>, 2> filterSwitchWatchers; // dim a filter's controls while it is off
     UserSizeConstrainer sizeLimits;
     bool sizeFollowed = false; // from the end of construction on, sizes are kept
+    int zoomPercent = 100;
+    float hostScale = 1.0f;
     AboutPanel aboutPanel;
     std::unique_ptr<WindowAccess> access; // made once the controls are set up
     juce::TooltipWindow tooltipWindow;

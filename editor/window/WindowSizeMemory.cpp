@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 
+#include <functional>
+
 namespace WindowSizeMemory
 {
 namespace
@@ -9,6 +11,7 @@ namespace
 constexpr const char* rootTag = "SorvelSettings";
 constexpr const char* widthAttribute = "windowWidth";
 constexpr const char* heightAttribute = "windowHeight";
+constexpr const char* zoomAttribute = "windowZoom";
 constexpr juce::int64 largestSettingsFile = 64 * 1024;
 
 std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file)
@@ -36,18 +39,43 @@ std::optional<juce::Point<int>> read (const juce::File& settingsFile)
     return juce::Point<int> (width, height);
 }
 
-juce::Result write (const juce::File& settingsFile, juce::Point<int> size)
+namespace
+{
+juce::Result writeChanged (const juce::File& settingsFile, const std::function<void (juce::XmlElement&)>& change)
 {
     auto xml = readSettings (settingsFile);
 
     if (xml == nullptr)
         xml = std::make_unique<juce::XmlElement> (rootTag);
 
-    xml->setAttribute (widthAttribute, size.x);
-    xml->setAttribute (heightAttribute, size.y);
-
+    change (*xml);
     const auto text = xml->toString();
     return AtomicFile::write (settingsFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+} // namespace
+
+juce::Result write (const juce::File& settingsFile, juce::Point<int> size)
+{
+    return writeChanged (settingsFile, [size] (juce::XmlElement& xml) {
+        xml.setAttribute (widthAttribute, size.x);
+        xml.setAttribute (heightAttribute, size.y);
+    });
+}
+
+std::optional<int> readZoom (const juce::File& settingsFile)
+{
+    const auto xml = readSettings (settingsFile);
+
+    if (xml == nullptr || ! xml->hasAttribute (zoomAttribute))
+        return std::nullopt;
+
+    const auto percent = xml->getIntAttribute (zoomAttribute);
+    return percent > 0 ? std::optional<int> (percent) : std::nullopt;
+}
+
+juce::Result writeZoom (const juce::File& settingsFile, int percent)
+{
+    return writeChanged (settingsFile, [percent] (juce::XmlElement& xml) { xml.setAttribute (zoomAttribute, percent); });
 }
 
 juce::Point<int> initialSize (juce::Rectangle<int> instanceSize, std::optional<juce::Point<int>> remembered,
