@@ -321,13 +321,13 @@ PointReadout EnvelopeEditor::getReadout() const
     return PointReadout (context);
 }
 
-float EnvelopeEditor::readoutKey() const noexcept
+std::pair<float, double> EnvelopeEditor::readoutKey() const noexcept
 {
     if (lane == 0)
-        return 0.0f;
+        return { 0.0f, 0.0 };
 
     const auto* raw = processor.valueTreeState.getRawParameterValue (laneCutoffId (lane));
-    return (raw != nullptr ? raw->load() : 0.0f) + (float) processor.getSampleRate() * 1.0e-7f;
+    return { raw != nullptr ? raw->load() : 0.0f, processor.getSampleRate() };
 }
 
 EnvelopeEditor::Target EnvelopeEditor::getReadoutTarget() const noexcept

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -197,7 +198,7 @@ private:
     void paintScales (juce::Graphics& g) const;
     void paintReadout (juce::Graphics& g) const;
     void paintOffLaneText (juce::Graphics& g) const;
-    float readoutKey() const noexcept;
+    std::pair<float, double> readoutKey() const noexcept; // what a filter lane's levels are read with
 
     SorvelAudioProcessor& processor;
     int lane = 0;
@@ -213,7 +214,7 @@ private:
     float playheadPhase = -1.0f;
     float playheadValue = -1.0f;
     bool drawnLaneOn = false; // the lane switch as last drawn, so a flip repaints
-    float drawnReadoutKey = -1.0f; // the Cutoff and sample rate the scale was labelled for
+    std::pair<float, double> drawnReadoutKey { -1.0f, 0.0 }; // the Cutoff and sample rate the scale was labelled for
     bool rightPressOnPoint = false;  // a right press grabbed a point: a release without a drag opens its menu
     std::array<bool, 3> notHeardSaid {}; // editing the lane while it is off was said once
 

@@ -34,7 +34,7 @@ void PointEditDialog::open (int index)
                                                       + ": " + readout.position (point.x) + ", " + readout.level (point.y),
                                                   juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor (positionField, readout.editablePosition (point.x),
-                           "Position in beats (0 to " + PointReadout::plainNumber (length) + "):");
+                           "Beats from the start of the cycle (0 to " + PointReadout::plainNumber (length) + "):");
     dialog->addTextEditor (levelField, readout.editableLevel (point.y), "Level in " + readout.levelUnit() + ":");
     dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -53,7 +53,7 @@ void PointEditDialog::open (int index)
     auto* shown = dialog.get();
     const std::weak_ptr<bool> stillAlive = alive;
 
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this, shown, stillAlive, index] (int result) {
+    dialog->enterModalState (dialog->isShowing(), juce::ModalCallbackFunction::create ([this, shown, stillAlive, index] (int result) {
                                  if (stillAlive.expired() || dialog.get() != shown)
                                      return;
 
@@ -78,7 +78,9 @@ void PointEditDialog::open (int index)
 
     auto* first = dialog->getTextEditor (index == 0 || index == shape.getNumPoints() - 1 ? levelField : positionField);
     first->selectAll();
-    first->grabKeyboardFocus();
+
+    if (first->isShowing())
+        first->grabKeyboardFocus();
 }
 
 bool PointEditDialog::apply (int index, const juce::String& positionText, const juce::String& levelText)
