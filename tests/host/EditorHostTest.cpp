@@ -594,3 +594,101 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
 
     movePointerTo ({ 0, 0 });
 }
+
+TEST_F (ShapeEditingHost, EditPointFromAPointsMenuMovesItAsOneUndoStep)
+{
+    auto& w = open();
+    origin = w.editor().getScreenPosition();
+    const auto initial = stateProperty (*plugin, "envVolume");
+
+    // A double-click on empty space adds a point there (the Length is 1/4: one beat).
+    const auto spot = plot (0.7f, 0.35f);
+    ASSERT_TRUE (clickScreenAt (spot));
+    ASSERT_TRUE (clickScreenAt (spot));
+    ASSERT_TRUE (pumpUntil ([&] { return stateProperty (*plugin, "envVolume") != initial; }));
+    deliverPendingMessages();
+    const auto added = stateProperty (*plugin, "envVolume");
+
+    // The same point with x and y replaced, its curve kept.
+    auto points = juce::StringArray::fromTokens (added, ";", "");
+    int index = -1;
+    for (int i = 0; i < points.size(); ++i)
+        if (std::abs (points[i].upToFirstOccurrenceOf (",", false, false).getIntValue() - 700000) < 3000)
+            index = i;
+    ASSERT_GE (index, 0) << added;
+    const auto fields = juce::StringArray::fromTokens (points[index], ",", "");
+    points.set (index, "800000,250000," + fields[2]);
+    const auto edited = points.joinIntoString (";");
+
+    // A right click on it opens its menu; "Edit point..." is its first item.
+    movePointerTo (spot);
+    pump (200);
+    ASSERT_TRUE (rightClickScreenAt (spot));
+    pump (400);
+    EXPECT_EQ (stateProperty (*plugin, "envVolume"), added); // a click, not a drag
+    keys ({ "Down" });
+    keys ({ "Return" }, 400);
+
+    // The position field has the focus with its text selected; then the level's.
+    keys ({ "0" }, 50);
+    keys ({ "period" }, 50);
+    keys ({ "8" }, 50);
+    keys ({ "Tab" }, 100);
+    keys ({ "Control_L", "a" }, 50);
+    keys ({ "2" }, 50);
+    keys ({ "5" }, 50);
+
+    const auto dialog = w.grab();
+    const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("window");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("edit-point-dialog.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (dialog, stream);
+
+    keys ({ "Return" });
+    EXPECT_TRUE (shapeBecomes ("envVolume", edited));
+
+    // One step back gives the added point as it was, the next the shape before it.
+    movePointerTo (plot (0.3f, 0.9f));
+    keys ({ "Control_L", "z" });
+    EXPECT_TRUE (shapeBecomes ("envVolume", added));
+    keys ({ "Control_L", "z" });
+    EXPECT_TRUE (shapeBecomes ("envVolume", initial));
+
+    movePointerTo ({ 0, 0 });
+}
+
+TEST_F (ShapeEditingHost, CtrlPlusAndMinusZoomTheWholeWindow)
+{
+    auto& w = open();
+    const auto& editor = w.editor();
+    ASSERT_EQ (editor.getWidth(), 980);
+
+    // A click on empty space gives the window the keyboard focus.
+    origin = editor.getScreenPosition();
+    click (plot (0.3f, 0.9f));
+
+    // "=" is the plus key without Shift; the host's window grows with the zoom.
+    keys ({ "Control_L", "equal" });
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getWidth() == 1225 && editor.getHeight() == 750; }))
+        << editor.getWidth() << " x " << editor.getHeight();
+    pump (300);
+
+    const auto zoomed = w.grab();
+    const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("window");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("host-window-125.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (zoomed, stream);
+
+    EXPECT_EQ (stateProperty (*plugin, "windowZoom"), "125");
+
+    keys ({ "Control_L", "minus" });
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getWidth() == 980 && editor.getHeight() == 600; }))
+        << editor.getWidth() << " x " << editor.getHeight();
+    EXPECT_EQ (stateProperty (*plugin, "windowZoom"), "");
+
+    movePointerTo ({ 0, 0 });
+}
