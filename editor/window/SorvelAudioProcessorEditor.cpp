@@ -251,6 +251,10 @@ void SorvelAudioProcessorEditor::setZoom (int percent)
 {
     const auto chosen = WindowZoom::nearest (percent);
 
+    // A held key at either end changes nothing and writes nothing.
+    if (chosen == zoomPercent && audioProcessor.getWindowZoom() == chosen)
+        return;
+
     // Remembered whenever chosen, also when it is the one shown: the next
     // new window opens at it.
     audioProcessor.setWindowZoom (chosen);

@@ -141,6 +141,7 @@ TEST_F (WindowZoomTest, KeysAndMenuChooseItAndItIsKeptWithTheInstanceOnlyWhenNot
     // Back at 100 % the state holds no zoom.
     window->setZoom (100);
     EXPECT_FALSE (stateText (restored).contains (SorvelAudioProcessor::windowZoomPropertyName));
+    window.reset(); // before the processor it belongs to
 }
 
 TEST_F (WindowZoomTest, TheHostsDisplayScaleComesOnTop)
