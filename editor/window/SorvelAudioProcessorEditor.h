@@ -108,7 +108,7 @@ public:
     juce::PopupMenu createPointMenu (int index);
 
     // A filter lane that is off keeps its controls usable but draws them as inactive.
-    static constexpr float inactiveAlpha = 0.45f;
+    static constexpr float inactiveAlpha = 0.7f;
 
 private:
     // The common set-up of a knob: its label styled and right-justified, the

@@ -246,6 +246,7 @@ TEST_F (EditorStatesTest, ALaneThatIsOffSaysSoOnceAndDimsItsFilterControls)
     // The line is drawn over the plot's top; the rest of the drawing is the lane's own.
     const auto off = renderEnvelope();
     keep (off, "low-pass-off");
+    keep (pixels::render (*window), "window-low-pass-off");
     setParameter (ParameterIds::lpOn, 1.0f);
     envelope().timerCallback();
     ASSERT_TRUE (pumpUntil ([&] { return filter.cutoff.slider.getAlpha() == 1.0f; }));
