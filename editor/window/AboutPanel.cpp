@@ -115,9 +115,9 @@ juce::String AboutPanel::getKeysText()
            "Ctrl+Left, Ctrl+Right: move it in time.  Insert or Enter: add a point.\n"
            "Delete: remove the point or the selection.  [ and ]: bend the next segment.\n"
            "G, R (Shift: fewer), T: the grid.  P: paint tool.  S: paint stroke.  Escape: clear.\n"
-           "Knobs: arrows, Page Up, Page Down, Home, End.  Length rows: Left, Right.\n"
+           "Knobs: arrows, Page Up/Down, Home, End.  Rows: Left, Right.  Ctrl+plus/minus: zoom.\n"
            "Mouse: double-click adds or removes a point; drag moves it; drag a segment's\n"
-           "handle to bend it; Alt-drag paints; right-click opens the menu.";
+           "handle to bend it; Alt-drag paints; right-click opens the menu (on a point: Edit point...).";
 }
 
 void AboutPanel::showKeys (bool shouldShowKeys)
