@@ -139,7 +139,7 @@ juce::MemoryBlock read (const juce::File& file)
     return data;
 }
 
-void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::File& file)
+void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::String& whatItIs)
 {
     if (isPreset (data))
     {
@@ -149,7 +149,7 @@ void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, con
 
         if (! accepted)
             throw ToolError (ExitCode::inputUnreadable,
-                             "the plug-in " + plugin.getName() + " does not take the preset " + file.getFullPathName());
+                             "the plug-in " + plugin.getName() + " does not take the preset " + whatItIs);
         return;
     }
 

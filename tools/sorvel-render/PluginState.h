@@ -18,8 +18,9 @@ namespace PluginState
 juce::MemoryBlock read (const juce::File& file);
 
 // Loads a state read by `read` into the plug-in. Throws ToolError
-// (inputUnreadable) when the plug-in refuses a preset.
-void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::File& file);
+// (inputUnreadable) when the plug-in refuses a preset; `whatItIs` (a path
+// or a preset name) names it in the message.
+void load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data, const juce::String& whatItIs);
 
 // The plug-in's current state: a .vstpreset when `asPreset`, else the
 // host's state block. Throws ToolError (renderFailed) if there is none.

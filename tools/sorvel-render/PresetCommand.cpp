@@ -104,7 +104,7 @@ Chosen choose (const RenderOptions& options)
 
 void load (juce::AudioPluginInstance& plugin, const Chosen& preset)
 {
-    PluginState::load (plugin, preset.presetFile, juce::File (preset.name));
+    PluginState::load (plugin, preset.presetFile, preset.name);
     Console::info ("loaded the preset " + preset.name);
 }
 

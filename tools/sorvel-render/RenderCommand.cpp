@@ -94,7 +94,7 @@ void prepareTheSound (juce::AudioPluginInstance& plugin, const std::optional<juc
                       const std::optional<PresetCommand::Chosen>& preset, const RenderOptions& options, double sampleRate)
 {
     if (state)
-        PluginState::load (plugin, *state, options.stateIn);
+        PluginState::load (plugin, *state, options.stateIn.getFullPathName());
 
     if (preset)
         PresetCommand::load (plugin, *preset);
