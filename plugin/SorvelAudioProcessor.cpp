@@ -87,7 +87,6 @@ void SorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate);
     lastRetrigger = isOn (retriggerValue);
-    lv2Transport.reset();
 }
 
 void SorvelAudioProcessor::releaseResources() {}
@@ -112,7 +111,7 @@ ParameterSnapshot SorvelAudioProcessor::readParameters() const noexcept
     return p;
 }
 
-TransportInfo SorvelAudioProcessor::readTransport (int numSamples) noexcept
+TransportInfo SorvelAudioProcessor::readTransport() noexcept
 {
     TransportInfo transport;
     // No play head, no position, or one that counts samples alone (as the
@@ -121,10 +120,7 @@ TransportInfo SorvelAudioProcessor::readTransport (int numSamples) noexcept
 
     if (auto* playHead = getPlayHead())
     {
-        auto position = playHead->getPosition();
-
-        if (wrapperType == wrapperType_LV2)
-            position = lv2Transport.follow (position, numSamples, getSampleRate());
+        const auto position = playHead->getPosition();
 
         if (position)
         {
@@ -157,7 +153,7 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const auto transport = readTransport (numSamples);
+    const auto transport = readTransport();
     const auto parameters = readParameters();
     const auto channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), 2);
     const auto beatsPerSample = transport.bpm / (getSampleRate() * 60.0);

@@ -11,7 +11,6 @@
 #include "EditorGrid.h"
 #include "EnvelopeShape.h"
 #include "LibraryFolders.h"
-#include "Lv2Transport.h"
 #include "ParameterSnapshot.h"
 #include "PresetOrigin.h"
 #include "ShapeHistory.h"
@@ -211,7 +210,7 @@ private:
     void applySound (const Sound& sound, const PresetOrigin& origin);
 
     ParameterSnapshot readParameters() const noexcept;
-    TransportInfo readTransport (int numSamples) noexcept;
+    TransportInfo readTransport() noexcept;
     void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
                         const TransportInfo& transport, const ParameterSnapshot& parameters,
                         double beatsPerSample) noexcept;
@@ -232,10 +231,6 @@ private:
 
     bool lastRetrigger = false;
     double lastBpm = 120.0;
-
-    // The LV2 build's view of the host timeline (see Lv2Transport); unused
-    // by the other formats, whose wrappers report every block's position.
-    Lv2Transport lv2Transport;
 
     // Whether the audio is recorded follows from both settings: each change
     // and the switch it makes are done under one lock, so that a change on

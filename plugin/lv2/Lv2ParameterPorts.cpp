@@ -1,0 +1,148 @@
+#include "Lv2ParameterPorts.h"
+
+#include <cmath>
+
+#include "SorvelAudioProcessor.h"
+
+Lv2ParameterPorts::Lv2ParameterPorts (SorvelAudioProcessor& p) : processor (p)
+{
+    const auto& all = processor.getParameters();
+    jassert ((std::uint32_t) all.size() == Lv2PortLayout::numParameters);
+
+    for (std::uint32_t i = 0; i < Lv2PortLayout::numParameters && (int) i < all.size(); ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]);
+        parameters[i] = ranged;
+        rawValues[i] = ranged != nullptr ? processor.valueTreeState.getRawParameterValue (ranged->paramID) : nullptr;
+        lastPortValues[i] = plainValue (i);
+    }
+
+    processor.addListener (this);
+}
+
+Lv2ParameterPorts::~Lv2ParameterPorts()
+{
+    processor.removeListener (this);
+}
+
+juce::RangedAudioParameter* Lv2ParameterPorts::parameter (std::uint32_t index) const noexcept
+{
+    return index < Lv2PortLayout::numParameters ? parameters[index] : nullptr;
+}
+
+float Lv2ParameterPorts::plainValue (std::uint32_t index) const
+{
+    auto* p = parameter (index);
+    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
+}
+
+void Lv2ParameterPorts::takeHostValues (const std::array<const float*, Lv2PortLayout::numParameters>& ports) noexcept
+{
+    for (std::uint32_t i = 0; i < Lv2PortLayout::numParameters; ++i)
+    {
+        if (ports[i] == nullptr || parameters[i] == nullptr || rawValues[i] == nullptr)
+            continue;
+
+        const float value = *ports[i];
+
+        if (! std::isfinite (value) || value == lastPortValues[i])
+            continue;
+
+        lastPortValues[i] = value;
+        const auto& range = parameters[i]->getNormalisableRange();
+        const float normalised = range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, value)));
+        rawValues[i]->store (range.convertFrom0to1 (normalised), std::memory_order_relaxed);
+        pendingValues[i].store (normalised, std::memory_order_relaxed);
+        pending[i].store (true, std::memory_order_release);
+    }
+}
+
+void Lv2ParameterPorts::applyHostValues()
+{
+    for (std::uint32_t i = 0; i < Lv2PortLayout::numParameters; ++i)
+        if (pending[i].exchange (false, std::memory_order_acquire))
+            moveFromHost (i, pendingValues[i].load (std::memory_order_relaxed));
+}
+
+void Lv2ParameterPorts::hostValue (std::uint32_t port, float plain)
+{
+    if (! Lv2PortLayout::isParameter (port) || ! std::isfinite (plain))
+        return;
+
+    const auto index = port - Lv2PortLayout::firstParameter;
+
+    if (auto* p = parameters[index])
+    {
+        const auto& range = p->getNormalisableRange();
+        const float normalised = range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)));
+
+        if (std::abs (normalised - p->getValue()) > 1.0e-7f)
+            moveFromHost (index, normalised);
+    }
+}
+
+void Lv2ParameterPorts::moveFromHost (std::uint32_t index, float normalised)
+{
+    auto* p = parameters[index];
+
+    // The window holds the parameter: the host echoes values it was sent
+    // earlier; the window's own value is the one that stays.
+    if (p == nullptr || inGesture[index].load())
+        return;
+
+    ++movingFromHost;
+    p->setValue (normalised);
+    p->sendValueChangedMessageToListeners (normalised);
+    --movingFromHost;
+
+    // The value the audio thread reads is already the host's, so the value
+    // tree state does not see a change: the saved tree is given it here.
+    const auto plain = p->convertFrom0to1 (normalised);
+    rawValues[index]->store (plain);
+    auto child = processor.valueTreeState.state.getChildWithProperty ("id", p->paramID);
+
+    if (child.isValid())
+        child.setProperty ("value", plain, nullptr);
+}
+
+void Lv2ParameterPorts::setSink (Sink* newSink)
+{
+    const juce::ScopedLock lock (sinkLock);
+    sink = newSink;
+}
+
+void Lv2ParameterPorts::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (index < 0 || index >= (int) Lv2PortLayout::numParameters || movingFromHost.load() > 0)
+        return;
+
+    const juce::ScopedLock lock (sinkLock);
+
+    if (sink != nullptr)
+        if (auto* p = parameters[(size_t) index])
+            sink->parameterMoved (Lv2PortLayout::firstParameter + (std::uint32_t) index, p->convertFrom0to1 (newValue));
+}
+
+void Lv2ParameterPorts::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    if (index < 0 || index >= (int) Lv2PortLayout::numParameters)
+        return;
+
+    inGesture[(size_t) index] = true;
+    const juce::ScopedLock lock (sinkLock);
+
+    if (sink != nullptr)
+        sink->parameterTouched (Lv2PortLayout::firstParameter + (std::uint32_t) index, true);
+}
+
+void Lv2ParameterPorts::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (index < 0 || index >= (int) Lv2PortLayout::numParameters)
+        return;
+
+    inGesture[(size_t) index] = false;
+    const juce::ScopedLock lock (sinkLock);
+
+    if (sink != nullptr)
+        sink->parameterTouched (Lv2PortLayout::firstParameter + (std::uint32_t) index, false);
+}

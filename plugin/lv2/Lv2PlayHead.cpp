@@ -1,0 +1,96 @@
+#include "Lv2PlayHead.h"
+
+#include <cmath>
+
+namespace
+{
+// A count the host can mean: finite (the reader checked) and within what a
+// timeline of a few centuries at a high rate reaches.
+constexpr double largestCount = 9.0e15;
+
+bool isCount (const std::optional<double>& v) noexcept
+{
+    return v.has_value() && *v >= 0.0 && *v <= largestCount;
+}
+} // namespace
+
+void Lv2PlayHead::reset (double rate) noexcept
+{
+    *this = Lv2PlayHead();
+    sampleRate = rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
+}
+
+void Lv2PlayHead::report (const Lv2TimeReport& r) noexcept
+{
+    known = true;
+
+    if (r.speed.has_value() && std::abs (*r.speed) <= 1000.0)
+        speed = *r.speed;
+
+    if (r.beatsPerMinute.has_value() && *r.beatsPerMinute > 0.0 && *r.beatsPerMinute <= maxBpm)
+        bpm = *r.beatsPerMinute;
+
+    if (isCount (r.frame))
+    {
+        hasFrame = true;
+        frame = std::floor (*r.frame);
+    }
+
+    const bool unitOk = r.beatUnit.has_value() && *r.beatUnit >= 1.0 && *r.beatUnit <= 256.0;
+    const double quartersPerBeat = unitOk ? 4.0 / *r.beatUnit : 1.0;
+    const bool meterOk = r.beatsPerBar.has_value() && *r.beatsPerBar > 0.0 && *r.beatsPerBar <= 1000.0;
+
+    if (meterOk)
+    {
+        numerator = juce::jmax (1, (int) std::lround (*r.beatsPerBar));
+        denominator = unitOk ? (int) std::lround (*r.beatUnit) : 4;
+    }
+
+    if (isCount (r.beat))
+    {
+        hasPpq = true;
+        ppq = *r.beat * quartersPerBeat;
+    }
+    else if (isCount (r.bar) && meterOk && r.barBeat.has_value() && *r.barBeat >= 0.0 && *r.barBeat <= *r.beatsPerBar)
+    {
+        hasPpq = true;
+        ppq = (std::floor (*r.bar) * *r.beatsPerBar + *r.barBeat) * quartersPerBeat;
+    }
+    else if (isCount (r.frame))
+    {
+        hasPpq = true;
+        ppq = frame * bpm / (60.0 * sampleRate);
+    }
+}
+
+void Lv2PlayHead::advance (std::uint32_t samples) noexcept
+{
+    if (! known || speed == 0.0)
+        return;
+
+    const double moved = (double) samples * speed;
+    frame = juce::jmax (0.0, frame + moved);
+    ppq += moved * bpm / (60.0 * sampleRate);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> Lv2PlayHead::getPosition() const
+{
+    if (! known)
+        return {};
+
+    PositionInfo info;
+    info.setIsPlaying (speed != 0.0);
+    info.setBpm (bpm);
+    info.setTimeSignature (TimeSignature { numerator, denominator });
+
+    if (hasPpq)
+        info.setPpqPosition (ppq);
+
+    if (hasFrame)
+    {
+        info.setTimeInSamples ((juce::int64) frame);
+        info.setTimeInSeconds (frame / sampleRate);
+    }
+
+    return info;
+}
