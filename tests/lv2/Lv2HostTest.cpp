@@ -19,6 +19,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
+
 #include "FloatWav.h"
 #include "Lv2Plugin.h"
 #include "TestPaths.h"
@@ -37,7 +40,6 @@ float tone (std::int64_t frame)
     return toneLevel * (float) std::sin (2.0 * pi * 220.0 * (double) frame / rate);
 }
 
-std::string propertyUri (const char* parameterId) { return std::string (pluginUri) + ":" + parameterId; }
 
 std::unique_ptr<Lv2Plugin> makePlugin (int maxBlockLength)
 {
@@ -94,6 +96,11 @@ struct Driver
 {
     Lv2Plugin& plugin;
     ArdourTimeline timeline { 120.0 };
+    // Where Ardour sends positions: the position-only port on an audio
+    // track, both atom inputs on a MIDI track.
+    Lv2Plugin::PositionPort port = Lv2Plugin::PositionPort::time;
+    // The host's position at a frame (default: a constant tempo).
+    std::function<Lv2Plugin::Position (std::int64_t, bool)> positionOf;
     std::vector<float> in[2], out[2];
     int sent = 0;
 
@@ -118,7 +125,9 @@ struct Driver
 
             if (timeline.needsPosition (frame, playing))
             {
-                plugin.queuePosition (Lv2Plugin::positionAt (frame, rate, timeline.bpm, playing));
+                plugin.queuePosition (positionOf ? positionOf (frame, playing)
+                                                 : Lv2Plugin::positionAt (frame, rate, timeline.bpm, playing),
+                                      0, port);
                 ++sent;
             }
 
@@ -244,20 +253,29 @@ TEST_P (Lv2AsArdourDrivesIt, EveryOutputSampleIsFiniteAndWithinTheInputsLevel)
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, Lv2AsArdourDrivesIt, ::testing::ValuesIn (scenarios()), describe);
 
-// The fifteen parameters are properties (patch:writable), not control ports:
-// the only control ports are the latency, free-wheeling and enabled ports.
-// A property set by the host is taken and echoed back, and changes the sound.
-TEST (Lv2Properties, TheParametersArePropertiesTheHostCanSet)
+// The fifteen parameters are control input ports in their order, named by
+// their IDs, after the free-wheeling and enabled ports, each starting at the
+// parameter's default; a value the host sets changes the sound.
+TEST (Lv2Controls, TheFifteenParametersArePortsInOrderAndTheHostSetsThem)
 {
     auto plugin = makePlugin (1024);
     ASSERT_TRUE (plugin->ok());
-    EXPECT_EQ (plugin->numControlPorts(), 3);
+    const std::vector<std::string> expected { "freeWheeling", "enabled", "retrigger", "loop", "smooth", "division",
+                                              "modifier", "mix", "volOn", "lpOn", "lpFreq", "lpRes", "lpSlope", "hpOn",
+                                              "hpFreq", "hpRes", "hpSlope" };
+    EXPECT_EQ (plugin->controlSymbols(), expected);
+    EXPECT_TRUE (plugin->writableProperties().empty());
 
-    const auto properties = plugin->writableProperties();
-    EXPECT_EQ (properties.size(), 15u);
-    for (const char* id : { "volOn", "lpOn", "hpOn", "division", "modifier", "mix", "retrigger", "loop", "smooth",
-                            "lpFreq", "lpRes", "lpSlope", "hpFreq", "hpRes", "hpSlope" })
-        EXPECT_NE (std::find (properties.begin(), properties.end(), propertyUri (id)), properties.end()) << id;
+    const std::pair<const char*, float> defaults[] = { { "retrigger", 0.0f }, { "loop", 1.0f }, { "smooth", 3.0f },
+                                                       { "division", 3.0f }, { "modifier", 0.0f }, { "mix", 100.0f },
+                                                       { "volOn", 1.0f }, { "lpOn", 0.0f }, { "lpFreq", 120.0f },
+                                                       { "lpRes", 0.71f }, { "lpSlope", 1.0f }, { "hpOn", 0.0f },
+                                                       { "hpFreq", 800.0f }, { "hpRes", 0.71f }, { "hpSlope", 1.0f },
+                                                       { "enabled", 1.0f } };
+    // The default as the parameter's own value (its normalised default
+    // read back through the range, a rounding from the table's figure).
+    for (const auto& [symbol, value] : defaults)
+        EXPECT_NEAR (plugin->control (symbol), value, 1e-6f * std::max (1.0f, value)) << symbol;
 
     plugin->activate();
     Driver driver (*plugin);
@@ -265,7 +283,7 @@ TEST (Lv2Properties, TheParametersArePropertiesTheHostCanSet)
     driver.play (0, 48000, true, { 1024 }, std::ref (before));
 
     // Volume lane off: the tone passes unchanged.
-    plugin->queueProperty (propertyUri ("volOn"), 0.0f);
+    plugin->setControl ("volOn", 0.0f);
     float largestChange = 0.0f;
     std::int64_t checked = 0;
     driver.play (48000, 48000, true, { 1024 }, [&] (std::int64_t frame, const float* left, const float*, std::uint32_t n)
@@ -290,7 +308,34 @@ struct RenderCase
     std::int64_t startFrame;
     bool playing;
     std::uint32_t block;
+    Lv2Plugin::PositionPort port = Lv2Plugin::PositionPort::time;
+    // The control ports set on the LV2 and the same values as sorvel-render
+    // takes them (--set ID=VALUE).
+    std::vector<std::pair<std::string, float>> controls = {};
+    std::vector<std::string> renderSettings = {};
+    // A tempo map of 120 bpm up to bar 8, then 140 (startFrame is then on it).
+    bool tempoChange = false;
 };
+
+// Where the tempo map of a RenderCase with a tempo change puts a frame.
+constexpr std::int64_t changeFrame = 32 * 24000; // bar 8 at 120 bpm
+double beatsWithChange (std::int64_t frame)
+{
+    return frame < changeFrame ? (double) frame / 24000.0
+                               : 32.0 + (double) (frame - changeFrame) * 140.0 / (60.0 * rate);
+}
+
+Lv2Plugin::Position positionWithChange (std::int64_t frame, bool playing)
+{
+    const double beats = beatsWithChange (frame);
+    Lv2Plugin::Position p;
+    p.frame = frame;
+    p.speed = playing ? 1.0f : 0.0f;
+    p.bar = (std::int64_t) std::floor (beats / 4.0);
+    p.barBeat = (float) (beats - 4.0 * (double) p.bar);
+    p.beatsPerMinute = frame < changeFrame ? 120.0f : 140.0f;
+    return p;
+}
 
 std::string describeRender (const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; }
 
@@ -321,11 +366,15 @@ TEST_P (Lv2MatchesTheVst3, AtTheSamePositionWithinFloatRounding)
         input.channels[0][(std::size_t) i] = input.channels[1][(std::size_t) i] = tone (c.startFrame + i);
     ASSERT_TRUE (input.write (folder + "/in.wav"));
 
-    const double startPpq = (double) c.startFrame * 120.0 / (60.0 * rate);
+    const double startPpq = c.tempoChange ? beatsWithChange (c.startFrame) : (double) c.startFrame * 120.0 / (60.0 * rate);
     char start[64];
     std::snprintf (start, sizeof (start), "%.17g", startPpq);
-    const std::string command = quoted (sorvel::test::renderTool()) + " -q --bpm 120 --start " + start
-                                + " --block " + std::to_string (c.block) + (c.playing ? "" : " --stopped") + " "
+    std::string settings;
+    for (const auto& setting : c.renderSettings)
+        settings += " --set " + quoted (setting);
+    const std::string command = quoted (sorvel::test::renderTool()) + " -q --bpm " + (c.tempoChange ? "140" : "120")
+                                + " --start " + start + " --block " + std::to_string (c.block)
+                                + (c.playing ? "" : " --stopped") + settings + " "
                                 + quoted (folder + "/in.wav") + " " + quoted (folder + "/vst3.wav");
     ASSERT_EQ (std::system (command.c_str()), 0) << command;
 
@@ -336,8 +385,16 @@ TEST_P (Lv2MatchesTheVst3, AtTheSamePositionWithinFloatRounding)
 
     auto plugin = makePlugin ((int) c.block);
     ASSERT_TRUE (plugin->ok());
+    for (const auto& [symbol, value] : c.controls)
+        plugin->setControl (symbol, value);
     plugin->activate();
     Driver driver (*plugin);
+    driver.port = c.port;
+    if (c.tempoChange)
+    {
+        driver.timeline.bpm = 140.0;
+        driver.positionOf = positionWithChange;
+    }
     plugin->setFreeWheeling (true);
 
     float largest = 0.0f;
@@ -374,5 +431,191 @@ INSTANTIATE_TEST_SUITE_P (Positions, Lv2MatchesTheVst3,
                           ::testing::Values (RenderCase { "PlayingFromZero1024", 0, true, 1024 },
                                              RenderCase { "PlayingFrom300ms2048", 14400, true, 2048 },
                                              RenderCase { "PlayingFromBar3Off1024", 200017, true, 1024 },
-                                             RenderCase { "Stopped1024", 14400, false, 1024 }),
+                                             RenderCase { "Stopped1024", 14400, false, 1024 },
+                                             // A MIDI track: positions on both inputs, each counted once.
+                                             RenderCase { "PositionsOnBothPorts", 14400, true, 1024, Lv2Plugin::PositionPort::both },
+                                             // jalv and MIDI-only hosts: the event port alone.
+                                             RenderCase { "PositionsOnTheEventPort", 200017, true, 1024, Lv2Plugin::PositionPort::events },
+                                             // Located to bar 12 after the tempo changed at bar 8.
+                                             RenderCase { "LocatedPastATempoChange", changeFrame + 329143, true, 1024,
+                                                          Lv2Plugin::PositionPort::time, {}, {}, true },
+                                             // Every parameter through its port, as sorvel-render sets it.
+                                             RenderCase { "FifteenControls", 14400, true, 1024, Lv2Plugin::PositionPort::time,
+                                                          { { "division", 5.0f }, { "modifier", 2.0f }, { "smooth", 10.0f },
+                                                            { "mix", 70.0f }, { "lpOn", 1.0f }, { "lpFreq", 2000.0f },
+                                                            { "lpRes", 2.0f }, { "lpSlope", 0.0f }, { "hpOn", 1.0f },
+                                                            { "hpFreq", 150.0f }, { "hpRes", 1.2f }, { "hpSlope", 0.0f },
+                                                            { "loop", 1.0f }, { "volOn", 1.0f }, { "retrigger", 0.0f } },
+                                                          { "division=1 bar", "modifier=Triplet", "smooth=10", "mix=70",
+                                                            "lpOn=on", "lpFreq=2000", "lpRes=2", "lpSlope=12 dB", "hpOn=on",
+                                                            "hpFreq=150", "hpRes=1.2", "hpSlope=12 dB" } }),
                           describeRender);
+
+namespace
+{
+// Runs a fresh stretch of the tone from frame 0 and returns the left output.
+std::vector<float> renderLeft (Lv2Plugin& plugin, std::int64_t length)
+{
+    Driver driver (plugin);
+    std::vector<float> left;
+    driver.play (0, length, true, { 1024 }, [&] (std::int64_t, const float* l, const float*, std::uint32_t n)
+    { left.insert (left.end(), l, l + n); });
+    return left;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float largest = a.size() == b.size() ? 0.0f : INFINITY;
+    for (std::size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+    return largest;
+}
+
+std::string readFile (const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen (path.c_str(), "rb"))
+    {
+        char chunk[4096];
+        for (std::size_t got; (got = std::fread (chunk, 1, sizeof (chunk), f)) > 0;)
+            text.append (chunk, got);
+        std::fclose (f);
+    }
+    return text;
+}
+
+const std::vector<std::pair<std::string, float>> savedSound { { "division", 5.0f }, { "modifier", 2.0f },
+                                                              { "lpOn", 1.0f }, { "lpFreq", 2000.0f },
+                                                              { "mix", 80.0f }, { "smooth", 7.5f } };
+} // namespace
+
+// A state saved by one instance, restored into a new one (whose ports stay
+// at their defaults, as lilv restores without port values): the new one
+// sounds the same. So does a session saved by the 0.2.0 build, whose state
+// the framework's wrapper wrote.
+TEST (Lv2State, RestoresTheSoundOfThisBuildsAndOfThe020States)
+{
+    auto reference = makePlugin (1024);
+    ASSERT_TRUE (reference->ok());
+    for (const auto& [symbol, value] : savedSound)
+        reference->setControl (symbol, value);
+    reference->activate();
+    const auto expected = renderLeft (*reference, 96000);
+
+    auto saved = reference->saveState();
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NE (reference->stateText (*saved).find ("urn:ostrakel:sorvel:StateString"), std::string::npos);
+
+    auto restored = makePlugin (1024);
+    ASSERT_TRUE (restored->restoreState (*saved));
+    restored->activate();
+    EXPECT_LE (largestDifference (renderLeft (*restored, 96000), expected), 1e-7f);
+
+    const auto fixture = readFile (std::string (sorvel::test::sourceFolder()) + "/tests/lv2/data/state-0.2.0.ttl");
+    ASSERT_FALSE (fixture.empty());
+    auto old = makePlugin (1024);
+    ASSERT_TRUE (old->restoreStateFromText (fixture));
+    old->activate();
+    EXPECT_LE (largestDifference (renderLeft (*old, 96000), expected), 1e-7f);
+    saved.reset();
+}
+
+// Malformed events, positions with absurd values and an unconnected
+// position port: every output sample finite, and the clock holds (the
+// output is what the same run without the bad events gives).
+TEST (Lv2BadInput, MalformedEventsAndAbsurdPositionsAreTakenSafely)
+{
+    auto clean = makePlugin (1024);
+    auto dirty = makePlugin (1024);
+    ASSERT_TRUE (clean->ok() && dirty->ok());
+    dirty->disconnectTimePort();
+    clean->activate();
+    dirty->activate();
+
+    const std::uint8_t garbage[40] = { 0xff, 0xff, 0xff, 0x7f, 1, 2, 3, 4, 0xff, 0xff, 0xff, 0xff };
+    std::vector<float> in (1024), outClean[2], outDirty[2];
+    for (auto* outs : { outClean, outDirty })
+        for (int c = 0; c < 2; ++c)
+            outs[c].resize (1024);
+    float largest = 0.0f;
+    bool finite = true;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        const std::int64_t frame = (std::int64_t) block * 1024;
+        for (int i = 0; i < 1024; ++i)
+            in[(std::size_t) i] = tone (frame + i);
+        const auto good = Lv2Plugin::positionAt (frame, rate, 120.0, true);
+        clean->queuePosition (good, 0, Lv2Plugin::PositionPort::events);
+        dirty->queuePosition (good, 0, Lv2Plugin::PositionPort::events);
+
+        if (block % 3 == 0)
+        {
+            auto bad = good;
+            const float nan = std::nanf ("");
+            switch (block % 5)
+            {
+                case 0: bad.beatsPerMinute = -140.0f; bad.bar = -1; bad.barBeat = nan; bad.beatUnit = 0; break;
+                case 1: bad.beatsPerMinute = nan; bad.beatsPerBar = 0.0f; bad.frame = -5; break;
+                case 2: bad.beatsPerMinute = 1.0e30f; bad.barBeat = -3.0f; bad.beatUnit = -4; break;
+                case 3: bad.beatsPerMinute = 0.0f; bad.barBeat = INFINITY; bad.beatsPerBar = nan; break;
+                default: bad.beatsPerMinute = INFINITY; bad.beatsPerBar = -4.0f; break;
+            }
+            // What the absurd keys leave standing is the good report's.
+            bad.speed = 1.0f;
+            bad.frame = good.frame;
+            if (block % 5 != 1)
+                dirty->queuePosition (bad, 0, Lv2Plugin::PositionPort::events);
+            dirty->queueRawEvent (0, LV2_ATOM__Object, garbage, sizeof (garbage));
+            dirty->queueRawEvent (10, LV2_MIDI__MidiEvent, garbage, sizeof (garbage));
+            dirty->queueRawEvent (20, LV2_ATOM__Float, garbage, 2);
+        }
+
+        const float* inputs[2] = { in.data(), in.data() };
+        float* outC[2] = { outClean[0].data(), outClean[1].data() };
+        float* outD[2] = { outDirty[0].data(), outDirty[1].data() };
+        clean->run (inputs, outC, 1024);
+        dirty->run (inputs, outD, 1024);
+
+        for (int i = 0; i < 1024; ++i)
+        {
+            finite = finite && std::isfinite (outDirty[0][(std::size_t) i]) && std::isfinite (outDirty[1][(std::size_t) i]);
+            largest = std::max (largest, std::abs (outDirty[0][(std::size_t) i] - outClean[0][(std::size_t) i]));
+        }
+    }
+
+    EXPECT_TRUE (finite);
+    EXPECT_LE (largest, 1e-6f);
+}
+
+// A factory preset chosen in the host's preset menu (a pset:Preset of the
+// bundle, with its port values) sounds as sorvel-render's --preset.
+TEST (Lv2Presets, AFactoryPresetSoundsAsThePresetBarLoadsIt)
+{
+    const char* name = "Pump 1/8";
+    auto plugin = makePlugin (1024);
+    ASSERT_TRUE (plugin->ok());
+    ASSERT_TRUE (plugin->restorePreset (std::string (pluginUri) + ":preset:Pump_1_8"));
+    EXPECT_EQ (plugin->control ("division"), 2.0f);
+
+    const std::int64_t length = 96000;
+    const std::string folder = std::string (sorvel::test::outputFolder()) + "/lv2-preset";
+    ::mkdir (sorvel::test::outputFolder(), 0755);
+    ::mkdir (folder.c_str(), 0755);
+    FloatWav input;
+    input.channels.assign (2, std::vector<float> ((std::size_t) length));
+    for (std::int64_t i = 0; i < length; ++i)
+        input.channels[0][(std::size_t) i] = input.channels[1][(std::size_t) i] = tone (i);
+    ASSERT_TRUE (input.write (folder + "/in.wav"));
+    const std::string command = quoted (sorvel::test::renderTool()) + " -q --bpm 120 --start 0 --block 1024 --preset "
+                                + quoted (name) + " " + quoted (folder + "/in.wav") + " " + quoted (folder + "/vst3.wav");
+    ASSERT_EQ (std::system (command.c_str()), 0) << command;
+    FloatWav vst3;
+    ASSERT_TRUE (vst3.read (folder + "/vst3.wav"));
+
+    plugin->activate();
+    plugin->setFreeWheeling (true);
+    // The preset's port values pass once more through the parameters'
+    // ranges: a float rounding or two.
+    EXPECT_LE (largestDifference (renderLeft (*plugin, length), vst3.channels[0]), 2e-6f);
+}

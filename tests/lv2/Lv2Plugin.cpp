@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -91,12 +92,18 @@ struct Lv2Plugin::Impl
     std::vector<const LV2_Feature*> features;
 
     std::vector<std::uint32_t> audioInputPorts, audioOutputPorts;
-    std::uint32_t atomInputPort = UINT32_MAX, atomOutputPort = UINT32_MAX;
+    std::uint32_t atomInputPort = UINT32_MAX, atomOutputPort = UINT32_MAX, timePort = UINT32_MAX;
+    bool timeConnected = true;
+    std::unordered_map<std::string, std::uint32_t> controlBySymbol;
     int controlPorts = 0;
     std::vector<float> controlValues;   // per port index; every control port is connected to its entry
     std::uint32_t freeWheelingPort = UINT32_MAX;
 
     AlignedBuffer eventsIn { sequenceCapacity };
+    AlignedBuffer timeIn { sequenceCapacity };
+    LV2_Atom_Forge timeForge {};
+    LV2_Atom_Forge_Frame timeFrame {};
+    bool timeOpen = false;
     AlignedBuffer eventsOut { sequenceCapacity };
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame sequenceFrame {};
@@ -105,6 +112,32 @@ struct Lv2Plugin::Impl
     std::vector<PropertyChange> outputProperties;
 
     LV2_URID urid (const char* uri) { return uridMap->map (uri); }
+
+    void openTime()
+    {
+        if (timeOpen)
+            return;
+        lv2_atom_forge_set_buffer (&timeForge, (std::uint8_t*) timeIn.data(), timeIn.size());
+        lv2_atom_forge_sequence_head (&timeForge, &timeFrame, 0);
+        timeOpen = true;
+    }
+
+    // The forges a position for these ports is written with.
+    std::vector<LV2_Atom_Forge*> forgesFor (PositionPort port)
+    {
+        std::vector<LV2_Atom_Forge*> list;
+        if (port != PositionPort::time)
+        {
+            openSequence();
+            list.push_back (&forge);
+        }
+        if (port != PositionPort::events)
+        {
+            openTime();
+            list.push_back (&timeForge);
+        }
+        return list;
+    }
 
     void openSequence()
     {
@@ -210,6 +243,7 @@ Lv2Plugin::Lv2Plugin (const std::string& bundleFolder, const std::string& plugin
     d.features = { &d.mapFeature, &d.unmapFeature, &d.optionsFeature, &d.boundedFeature, nullptr };
 
     lv2_atom_forge_init (&d.forge, &d.mapFeatureData);
+    lv2_atom_forge_init (&d.timeForge, &d.mapFeatureData);
 
     d.instance = lilv_plugin_instantiate (d.plugin, sampleRate, d.features.data());
 
@@ -225,6 +259,7 @@ Lv2Plugin::Lv2Plugin (const std::string& bundleFolder, const std::string& plugin
     LilvNode* inputClass = lilv_new_uri (d.world, LV2_CORE__InputPort);
     LilvNode* freeWheeling = lilv_new_uri (d.world, LV2_CORE__freeWheeling);
     LilvNode* designationKey = lilv_new_uri (d.world, LV2_CORE__designation);
+    LilvNode* midiEvent = lilv_new_uri (d.world, LV2_MIDI__MidiEvent);
 
     const auto numPorts = lilv_plugin_get_num_ports (d.plugin);
     d.controlValues.assign (numPorts, 0.0f);
@@ -242,14 +277,29 @@ Lv2Plugin::Lv2Plugin (const std::string& bundleFolder, const std::string& plugin
         }
         else if (lilv_port_is_a (d.plugin, port, atomClass))
         {
-            (input ? d.atomInputPort : d.atomOutputPort) = i;
-            lilv_instance_connect_port (d.instance, i, input ? d.eventsIn.data() : d.eventsOut.data());
+            if (! input)
+            {
+                d.atomOutputPort = i;
+                lilv_instance_connect_port (d.instance, i, d.eventsOut.data());
+            }
+            else if (lilv_port_supports_event (d.plugin, port, midiEvent))
+            {
+                d.atomInputPort = i;
+                lilv_instance_connect_port (d.instance, i, d.eventsIn.data());
+            }
+            else
+            {
+                d.timePort = i;
+                lilv_instance_connect_port (d.instance, i, d.timeIn.data());
+            }
         }
         else if (lilv_port_is_a (d.plugin, port, controlClass))
         {
             ++d.controlPorts;
             d.controlValues[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
             lilv_instance_connect_port (d.instance, i, &d.controlValues[i]);
+            if (input)
+                d.controlBySymbol[lilv_node_as_string (lilv_port_get_symbol (d.plugin, port))] = i;
 
             if (LilvNode* designation = lilv_port_get (d.plugin, port, designationKey))
             {
@@ -260,7 +310,7 @@ Lv2Plugin::Lv2Plugin (const std::string& bundleFolder, const std::string& plugin
         }
     }
 
-    for (auto* node : { audioClass, atomClass, controlClass, inputClass, freeWheeling, designationKey })
+    for (auto* node : { audioClass, atomClass, controlClass, inputClass, freeWheeling, designationKey, midiEvent })
         lilv_node_free (node);
 }
 
@@ -311,30 +361,96 @@ void Lv2Plugin::deactivate()
     impl->active = false;
 }
 
-void Lv2Plugin::queuePosition (const Position& p, std::uint32_t atSample)
+void Lv2Plugin::queuePosition (const Position& p, std::uint32_t atSample, PositionPort port)
 {
     auto& d = *impl;
-    d.openSequence();
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_frame_time (&d.forge, atSample);
-    lv2_atom_forge_object (&d.forge, &frame, 0, d.urid (LV2_TIME__Position));
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__frame));
-    lv2_atom_forge_long (&d.forge, p.frame);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__speed));
-    lv2_atom_forge_float (&d.forge, p.speed);
-    lv2_atom_forge_key (&d.forge, d.urid (ardourTimeScale));
-    lv2_atom_forge_float (&d.forge, 1.0f);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__barBeat));
-    lv2_atom_forge_float (&d.forge, p.barBeat);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__bar));
-    lv2_atom_forge_long (&d.forge, p.bar);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__beatUnit));
-    lv2_atom_forge_int (&d.forge, p.beatUnit);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__beatsPerBar));
-    lv2_atom_forge_float (&d.forge, p.beatsPerBar);
-    lv2_atom_forge_key (&d.forge, d.urid (LV2_TIME__beatsPerMinute));
-    lv2_atom_forge_float (&d.forge, p.beatsPerMinute);
-    lv2_atom_forge_pop (&d.forge, &frame);
+    for (auto* forge : d.forgesFor (port))
+    {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (forge, atSample);
+        lv2_atom_forge_object (forge, &frame, 0, d.urid (LV2_TIME__Position));
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__frame));
+        lv2_atom_forge_long (forge, p.frame);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__speed));
+        lv2_atom_forge_float (forge, p.speed);
+        lv2_atom_forge_key (forge, d.urid (ardourTimeScale));
+        lv2_atom_forge_float (forge, 1.0f);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__barBeat));
+        lv2_atom_forge_float (forge, p.barBeat);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__bar));
+        lv2_atom_forge_long (forge, p.bar);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__beatUnit));
+        lv2_atom_forge_int (forge, p.beatUnit);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float (forge, p.beatsPerBar);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (forge, p.beatsPerMinute);
+        lv2_atom_forge_pop (forge, &frame);
+    }
+}
+
+void Lv2Plugin::queueBeatPosition (double beat, float bpm, float speed, std::uint32_t atSample, PositionPort port)
+{
+    auto& d = *impl;
+    for (auto* forge : d.forgesFor (port))
+    {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time (forge, atSample);
+        lv2_atom_forge_object (forge, &frame, 0, d.urid (LV2_TIME__Position));
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__beat));
+        lv2_atom_forge_double (forge, beat);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__speed));
+        lv2_atom_forge_float (forge, speed);
+        lv2_atom_forge_key (forge, d.urid (LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float (forge, bpm);
+        lv2_atom_forge_pop (forge, &frame);
+    }
+}
+
+void Lv2Plugin::queueRawEvent (std::uint32_t atSample, const std::string& typeUri, const void* bytes, std::uint32_t size,
+                               PositionPort port)
+{
+    auto& d = *impl;
+    for (auto* forge : d.forgesFor (port))
+    {
+        lv2_atom_forge_frame_time (forge, atSample);
+        lv2_atom_forge_atom (forge, size, d.urid (typeUri.c_str()));
+        lv2_atom_forge_write (forge, bytes, size);
+    }
+}
+
+bool Lv2Plugin::hasControl (const std::string& symbol) const { return impl->controlBySymbol.count (symbol) > 0; }
+
+void Lv2Plugin::setControl (const std::string& symbol, float value)
+{
+    const auto found = impl->controlBySymbol.find (symbol);
+    if (found != impl->controlBySymbol.end())
+        impl->controlValues[found->second] = value;
+}
+
+float Lv2Plugin::control (const std::string& symbol) const
+{
+    const auto found = impl->controlBySymbol.find (symbol);
+    return found != impl->controlBySymbol.end() ? impl->controlValues[found->second] : std::nanf ("");
+}
+
+std::vector<std::string> Lv2Plugin::controlSymbols() const
+{
+    std::vector<std::pair<std::uint32_t, std::string>> byIndex;
+    for (const auto& [symbol, index] : impl->controlBySymbol)
+        byIndex.emplace_back (index, symbol);
+    std::sort (byIndex.begin(), byIndex.end());
+    std::vector<std::string> result;
+    for (const auto& entry : byIndex)
+        result.push_back (entry.second);
+    return result;
+}
+
+void Lv2Plugin::disconnectTimePort()
+{
+    if (impl->timePort != UINT32_MAX)
+        lilv_instance_connect_port (impl->instance, impl->timePort, nullptr);
+    impl->timeConnected = false;
 }
 
 void Lv2Plugin::queueProperty (const std::string& propertyUri, float value, std::uint32_t atSample)
@@ -373,6 +489,9 @@ void Lv2Plugin::run (const float* const* inputs, float* const* outputs, std::uin
     d.openSequence();
     lv2_atom_forge_pop (&d.forge, &d.sequenceFrame);
     d.sequenceOpen = false;
+    d.openTime();
+    lv2_atom_forge_pop (&d.timeForge, &d.timeFrame);
+    d.timeOpen = false;
 
     // The output sequence offers its whole capacity, as a chunk.
     auto* out = (LV2_Atom_Sequence*) d.eventsOut.data();
@@ -416,5 +535,49 @@ bool Lv2Plugin::restoreState (const SavedState& saved)
     if (saved.state == nullptr || lilv_state_get_num_properties (saved.state) == 0)
         return false;
     lilv_state_restore (saved.state, d.instance, nullptr, nullptr, 0, d.features.data());
+    return true;
+}
+
+bool Lv2Plugin::restoreStateFromText (const std::string& turtle)
+{
+    auto& d = *impl;
+    LilvState* state = lilv_state_new_from_string (d.world, &d.mapFeatureData, turtle.c_str());
+    if (state == nullptr)
+        return false;
+    const SavedState saved (state);
+    return restoreState (saved);
+}
+
+std::string Lv2Plugin::stateText (const SavedState& saved)
+{
+    auto& d = *impl;
+    char* text = lilv_state_to_string (d.world, &d.mapFeatureData, &d.unmapFeatureData, saved.state,
+                                       "urn:sorvel:test:state", nullptr);
+    std::string result = text != nullptr ? text : "";
+    lilv_free (text);
+    return result;
+}
+
+bool Lv2Plugin::restorePreset (const std::string& presetUri)
+{
+    auto& d = *impl;
+    LilvNode* uri = lilv_new_uri (d.world, presetUri.c_str());
+    lilv_world_load_resource (d.world, uri);
+    LilvState* state = lilv_state_new_from_world (d.world, &d.mapFeatureData, uri);
+    lilv_node_free (uri);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, d.instance,
+                        [] (const char* symbol, void* self, const void* value, std::uint32_t size, std::uint32_t)
+                        {
+                            if (size == sizeof (float))
+                            {
+                                float v;
+                                std::memcpy (&v, value, sizeof (v));
+                                static_cast<Lv2Plugin*> (self)->setControl (symbol, v);
+                            }
+                        },
+                        this, 0, d.features.data());
+    lilv_state_free (state);
     return true;
 }

@@ -65,11 +65,32 @@ public:
     int numControlPorts() const noexcept;               // lv2:ControlPort ports of the description
     std::vector<std::string> writableProperties() const; // patch:writable of the description
 
+    // Which atom input a position goes to: the event port (MIDI and
+    // positions), the position-only port, or both.
+    enum class PositionPort { events, time, both };
+
+    // Control input ports by symbol (the fifteen parameters and the
+    // designated ones); nothing for an unknown symbol.
+    bool hasControl (const std::string& symbol) const;
+    void setControl (const std::string& symbol, float value);
+    float control (const std::string& symbol) const;
+    std::vector<std::string> controlSymbols() const;
+
+    // Leaves the position-only port unconnected (before the first run).
+    void disconnectTimePort();
+
     void activate();
     void deactivate();
 
     // Events of the next run, at the given sample of it.
-    void queuePosition (const Position& position, std::uint32_t atSample = 0);
+    void queuePosition (const Position& position, std::uint32_t atSample = 0, PositionPort port = PositionPort::time);
+    // A time:Position that also carries time:beat (as jalv sends it).
+    void queueBeatPosition (double beat, float bpm, float speed, std::uint32_t atSample = 0,
+                            PositionPort port = PositionPort::events);
+    // Raw bytes as one event of the given type on the event port (for
+    // malformed input).
+    void queueRawEvent (std::uint32_t atSample, const std::string& typeUri, const void* bytes, std::uint32_t size,
+                        PositionPort port = PositionPort::events);
     void queueProperty (const std::string& propertyUri, float value, std::uint32_t atSample = 0);
     void queueMidi (std::uint32_t atSample, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
@@ -85,6 +106,12 @@ public:
 
     std::shared_ptr<SavedState> saveState();
     bool restoreState (const SavedState& state);
+    // A state in its Turtle text (as a host saves it in a session file).
+    bool restoreStateFromText (const std::string& turtle);
+    std::string stateText (const SavedState& state);
+    // A preset of the bundle (pset:Preset), its port values and its state,
+    // as a host's preset menu applies it.
+    bool restorePreset (const std::string& presetUri);
 
 private:
     struct Impl;
