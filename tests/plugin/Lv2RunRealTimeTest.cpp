@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+// The LV2 headers' own macros trip this warning in C++.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
+#pragma GCC diagnostic pop
 #include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
