@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "Lv2PortLayout.h"
+#include "Lv2PortValue.h"
 #include "Lv2StateBridge.h"
 #include "Lv2Uris.h"
 #include "ParameterIds.h"
@@ -34,15 +35,9 @@ juce::String quoted (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n") + "\"";
 }
 
-juce::String number (double value)
+juce::String number (float value)
 {
-    // Enough digits to read back the same float; always with a decimal point.
-    auto text = juce::String (value, 9, false);
-
-    if (! text.containsAnyOf (".eE"))
-        text << ".0";
-
-    return text;
+    return Lv2PortValue::text (value);
 }
 
 // Text built with << from a temporary.
@@ -91,7 +86,7 @@ juce::String audioPort (std::uint32_t index, bool input, int channel, bool optio
 juce::String parameterPort (const juce::RangedAudioParameter& p, std::uint32_t index)
 {
     const auto& range = p.getNormalisableRange();
-    const auto defaultValue = p.convertFrom0to1 (p.getDefaultValue());
+    const auto defaultValue = Lv2PortValue::defaultOf (p);
     juce::String s;
     s << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
       << "\t\tlv2:index " << (int) index << " ;\n"
@@ -110,7 +105,7 @@ juce::String parameterPort (const juce::RangedAudioParameter& p, std::uint32_t i
         s << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
         for (int i = 0; i < choice->choices.size(); ++i)
             s << "\t\tlv2:scalePoint [ rdfs:label " << quoted (choice->choices[i]) << " ; rdf:value "
-              << number (i) << " ] ;\n";
+              << number ((float) i) << " ] ;\n";
     }
     else
     {
@@ -134,6 +129,11 @@ juce::String presetSlug (const juce::String& name)
 
 namespace Lv2DataWriter
 {
+juce::String bankUri (const juce::String& category)
+{
+    return Lv2Uris::plugin() + ":bank:" + presetSlug (category);
+}
+
 juce::String presetUri (const juce::String& presetName)
 {
     return Lv2Uris::plugin() + ":preset:" + presetSlug (presetName);
@@ -255,6 +255,18 @@ juce::String presets (SorvelAudioProcessor& processor)
     juce::String s (prefixes);
     const auto& parameters = processor.getParameters();
 
+    // The categories, as banks a host may group the presets by.
+    juce::StringArray categories;
+    for (int i = 0; i < FactoryPresets::count(); ++i)
+        if (const auto category = FactoryPresets::info (i).category; category.isNotEmpty())
+            categories.addIfNotAlreadyThere (category);
+
+    for (const auto& category : categories)
+        s << uriRef (bankUri (category)) << "\n"
+          << "\ta pset:Bank ;\n"
+          << "\tlv2:appliesTo " << uriRef (Lv2Uris::plugin()) << " ;\n"
+          << "\trdfs:label " << quoted (category) << " .\n\n";
+
     for (int i = 0; i < FactoryPresets::count(); ++i)
     {
         const auto info = FactoryPresets::info (i);
@@ -267,7 +279,7 @@ juce::String presets (SorvelAudioProcessor& processor)
           << "\trdfs:label " << quoted (info.name) << " ;\n";
 
         if (info.category.isNotEmpty())
-            s << "\tpset:bank " << quoted (info.category) << " ;\n"; // shown by hosts that group presets
+            s << "\tpset:bank " << uriRef (bankUri (info.category)) << " ;\n";
 
         juce::StringArray portValues;
         for (int p = 0; p < parameters.size(); ++p)
@@ -276,8 +288,11 @@ juce::String presets (SorvelAudioProcessor& processor)
             // Retrigger is a trigger, not part of a sound.
             if (ranged == nullptr || ranged->paramID == juce::String (ParameterIds::retrigger))
                 continue;
-            portValues.add ("\t\tlv2:symbol " + quoted (ranged->paramID) + " ;\n\t\tpset:value "
-                            + number (ranged->convertFrom0to1 (ranged->getValue())) + " ;\n");
+            // The value the state gives the processor, not one read back
+            // through the parameter's range.
+            const auto plain = processor.valueTreeState.getRawParameterValue (ranged->paramID)->load();
+            portValues.add ("\t\tlv2:symbol " + quoted (ranged->paramID) + " ;\n\t\tpset:value " + number (plain)
+                            + " ;\n");
         }
 
         s << "\tlv2:port [\n" << portValues.joinIntoString ("\t] , [\n") << "\t] ;\n"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Lv2PortValue.h"
 #include "SorvelAudioProcessor.h"
 
 Lv2ParameterPorts::Lv2ParameterPorts (SorvelAudioProcessor& p) : processor (p)
@@ -14,7 +15,9 @@ Lv2ParameterPorts::Lv2ParameterPorts (SorvelAudioProcessor& p) : processor (p)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]);
         parameters[i] = ranged;
         rawValues[i] = ranged != nullptr ? processor.valueTreeState.getRawParameterValue (ranged->paramID) : nullptr;
-        lastPortValues[i] = plainValue (i);
+        // The port starts at the default the data files give it; a host that
+        // leaves it there leaves the parameter as the processor has it.
+        lastPortValues[i] = ranged != nullptr ? Lv2PortValue::defaultOf (*ranged) : 0.0f;
     }
 
     processor.addListener (this);
@@ -49,10 +52,11 @@ void Lv2ParameterPorts::takeHostValues (const std::array<const float*, Lv2PortLa
             continue;
 
         lastPortValues[i] = value;
-        const auto& range = parameters[i]->getNormalisableRange();
-        const float normalised = range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, value)));
-        rawValues[i]->store (range.convertFrom0to1 (normalised), std::memory_order_relaxed);
-        pendingValues[i].store (normalised, std::memory_order_relaxed);
+        // The host's number itself, not one read back through the range:
+        // a preset's or a session's values sound exactly as written.
+        const float plain = legalValue (i, value);
+        rawValues[i]->store (plain, std::memory_order_relaxed);
+        pendingValues[i].store (plain, std::memory_order_relaxed);
         pending[i].store (true, std::memory_order_release);
     }
 }
@@ -73,15 +77,20 @@ void Lv2ParameterPorts::hostValue (std::uint32_t port, float plain)
 
     if (auto* p = parameters[index])
     {
-        const auto& range = p->getNormalisableRange();
-        const float normalised = range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)));
+        const float legal = legalValue (index, plain);
 
-        if (std::abs (normalised - p->getValue()) > 1.0e-7f)
-            moveFromHost (index, normalised);
+        if (std::abs (p->convertTo0to1 (legal) - p->getValue()) > 1.0e-7f)
+            moveFromHost (index, legal);
     }
 }
 
-void Lv2ParameterPorts::moveFromHost (std::uint32_t index, float normalised)
+float Lv2ParameterPorts::legalValue (std::uint32_t index, float plain) const noexcept
+{
+    const auto& range = parameters[index]->getNormalisableRange();
+    return range.snapToLegalValue (juce::jlimit (range.start, range.end, plain));
+}
+
+void Lv2ParameterPorts::moveFromHost (std::uint32_t index, float plain)
 {
     auto* p = parameters[index];
 
@@ -90,14 +99,21 @@ void Lv2ParameterPorts::moveFromHost (std::uint32_t index, float normalised)
     if (p == nullptr || inGesture[index].load())
         return;
 
-    ++movingFromHost;
-    p->setValue (normalised);
-    p->sendValueChangedMessageToListeners (normalised);
-    --movingFromHost;
+    // A value the parameter already has (a preset's port values after its
+    // state) tells no one anything.
+    const float normalised = p->convertTo0to1 (plain);
+
+    if (p->getValue() != normalised)
+    {
+        ++movingFromHost;
+        p->setValue (normalised);
+        p->sendValueChangedMessageToListeners (normalised);
+        --movingFromHost;
+    }
 
     // The value the audio thread reads is already the host's, so the value
-    // tree state does not see a change: the saved tree is given it here.
-    const auto plain = p->convertFrom0to1 (normalised);
+    // tree state does not see a change: the saved tree is given it here
+    // (and the listeners above had it read back through the range).
     rawValues[index]->store (plain);
     auto child = processor.valueTreeState.state.getChildWithProperty ("id", p->paramID);
 

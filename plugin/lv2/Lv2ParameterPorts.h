@@ -12,8 +12,9 @@ class SorvelAudioProcessor;
 // Where the host's control ports and the window's moves meet.
 //
 // Host to plug-in: run() hands the control ports to takeHostValues(). A port
-// whose value differs from the one last seen there is the host's change: its
-// plain value (limited to the parameter's range and steps) goes straight to
+// whose value differs from the one last seen there (at first, the default the
+// data files give it) is the host's change: its plain value (limited to the
+// parameter's range and steps) goes straight to
 // the value the audio thread reads, so it sounds in this block, and is left
 // for the message thread, where applyHostValues() moves the parameter itself
 // (the window follows, the saved state has it) without reporting it back.
@@ -64,7 +65,8 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    void moveFromHost (std::uint32_t index, float normalised);
+    void moveFromHost (std::uint32_t index, float plain);
+    float legalValue (std::uint32_t index, float plain) const noexcept;
 
     SorvelAudioProcessor& processor;
     std::array<juce::RangedAudioParameter*, Lv2PortLayout::numParameters> parameters {};
@@ -73,8 +75,8 @@ private:
     // Audio thread.
     std::array<float, Lv2PortLayout::numParameters> lastPortValues {};
 
-    // Audio thread to message thread: the normalised value of each host
-    // change and a flag per parameter that one is waiting.
+    // Audio thread to message thread: the plain value of each host change
+    // and a flag per parameter that one is waiting.
     std::array<std::atomic<float>, Lv2PortLayout::numParameters> pendingValues {};
     std::array<std::atomic<bool>, Lv2PortLayout::numParameters> pending {};
 
