@@ -22,6 +22,10 @@ void Lv2PlayHead::reset (double rate) noexcept
 
 void Lv2PlayHead::report (const Lv2TimeReport& r) noexcept
 {
+    // Where the running timeline is, to tell a report that only confirms it.
+    const bool wasRunning = known && hasPpq && hasFrame && speed != 0.0;
+    const double runningFrame = frame, runningPpq = ppq, runningBpm = bpm, runningSpeed = speed;
+
     known = true;
 
     if (r.speed.has_value() && std::abs (*r.speed) <= 1000.0)
@@ -55,6 +59,20 @@ void Lv2PlayHead::report (const Lv2TimeReport& r) noexcept
     {
         hasPpq = true;
         ppq = (std::floor (*r.bar) * *r.beatsPerBar + *r.barBeat) * quartersPerBeat;
+
+        // time:barBeat is a float: late in a bar of four it is good to about
+        // half a millionth of a beat, coarser than the double the play head
+        // runs on.
+        // A report of the sample the timeline has reached, at its speed and
+        // tempo, that agrees with it as closely as the float can say is the
+        // same position, and the running one is kept (as a host that
+        // reports in doubles gives it).
+        const auto barBeat = (float) *r.barBeat;
+        const double precision = (double) (std::nextafter (barBeat, INFINITY) - barBeat) * quartersPerBeat;
+
+        if (wasRunning && isCount (r.frame) && frame == runningFrame && speed == runningSpeed && bpm == runningBpm
+            && std::abs (ppq - runningPpq) <= precision)
+            ppq = runningPpq;
     }
     else if (isCount (r.frame))
     {

@@ -615,7 +615,8 @@ TEST (Lv2Presets, AFactoryPresetSoundsAsThePresetBarLoadsIt)
 
     plugin->activate();
     plugin->setFreeWheeling (true);
-    // The preset's port values pass once more through the parameters'
-    // ranges: a float rounding or two.
-    EXPECT_LE (largestDifference (renderLeft (*plugin, length), vst3.channels[0]), 2e-6f);
+    // The preset's port values are the state's own numbers, and the host's
+    // float bar-and-beat reports do not move the play head off its running
+    // position: the preset sounds as the VST3's (measured: identical).
+    EXPECT_LE (largestDifference (renderLeft (*plugin, length), vst3.channels[0]), 1e-6f);
 }
