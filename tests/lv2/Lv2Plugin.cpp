@@ -558,6 +558,21 @@ std::string Lv2Plugin::stateText (const SavedState& saved)
     return result;
 }
 
+void* Lv2Plugin::handle() const noexcept
+{
+    return impl->instance != nullptr ? lilv_instance_get_handle (impl->instance) : nullptr;
+}
+
+std::string Lv2Plugin::modulePath() const
+{
+    if (impl->plugin == nullptr)
+        return {};
+    char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (impl->plugin)), nullptr);
+    std::string result = path != nullptr ? path : "";
+    lilv_free (path);
+    return result;
+}
+
 bool Lv2Plugin::restorePreset (const std::string& presetUri)
 {
     auto& d = *impl;

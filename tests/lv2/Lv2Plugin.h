@@ -60,6 +60,11 @@ public:
     bool ok() const noexcept;
     const std::string& error() const noexcept;
 
+    // What a host hands the plug-in's window: the instance's handle (for
+    // instance-access) and the module's file, which holds the UI descriptor.
+    void* handle() const noexcept;
+    std::string modulePath() const;
+
     int numAudioInputs() const noexcept;
     int numAudioOutputs() const noexcept;
     int numControlPorts() const noexcept;               // lv2:ControlPort ports of the description
