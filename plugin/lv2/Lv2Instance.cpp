@@ -43,6 +43,11 @@ Lv2Instance::Lv2Instance (double rate, const LV2_URID_Map& map, int maxBlockLeng
 
 Lv2Instance::~Lv2Instance()
 {
+    // The message thread runs this instance's timer and the processor's own
+    // (its parameters' tree, the library's watchers). A timer stopped from
+    // another thread may still be inside its callback, so they stop, and the
+    // processor goes, while the message thread holds still.
+    const Lv2MessageThreadHold messageThreadHeld;
     stopTimer();
     parameterPorts.reset();
     processor->setPlayHead (nullptr);
@@ -161,12 +166,16 @@ void Lv2Instance::processPiece (std::uint32_t start, std::uint32_t length, int c
 
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
+    // Hosts save and restore on a thread of their own; the parameters and
+    // their tree are the message thread's, which holds still meanwhile.
+    const Lv2MessageThreadHold messageThreadHeld;
     parameterPorts->applyHostValues();
     return Lv2StateBridge::store (*processor, urids, store, handle);
 }
 
 LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
+    const Lv2MessageThreadHold messageThreadHeld;
     parameterPorts->applyHostValues();
     return Lv2StateBridge::retrieve (*processor, urids, retrieve, handle);
 }

@@ -27,3 +27,10 @@ void Lv2HostEventLoop::processPendingEvents()
 {
     impl->loop->processPendingEvents();
 }
+
+Lv2MessageThreadHold::Lv2MessageThreadHold()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        manager != nullptr && ! manager->hasStopMessageBeenSent())
+        lock.emplace();
+}

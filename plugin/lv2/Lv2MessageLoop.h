@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include <juce_events/juce_events.h>
 
 // The framework's message loop inside a host, as its plug-in wrappers on
 // Linux run it.
@@ -33,4 +36,18 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+};
+
+// Holds the framework's message thread still while it lives (a
+// MessageManagerLock), so that the caller may stop timers and touch what
+// that thread owns. Once the framework's dispatch loop has been told to stop
+// (the last plug-in message thread of this runtime ended), no message is
+// dispatched any more and there is nothing to hold.
+class Lv2MessageThreadHold
+{
+public:
+    Lv2MessageThreadHold();
+
+private:
+    std::optional<juce::MessageManagerLock> lock;
 };

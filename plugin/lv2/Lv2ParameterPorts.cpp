@@ -55,17 +55,25 @@ void Lv2ParameterPorts::takeHostValues (const std::array<const float*, Lv2PortLa
         // The host's number itself, not one read back through the range:
         // a preset's or a session's values sound exactly as written.
         const float plain = legalValue (i, value);
-        rawValues[i]->store (plain, std::memory_order_relaxed);
-        pendingValues[i].store (plain, std::memory_order_relaxed);
-        pending[i].store (true, std::memory_order_release);
+        // Left for the message thread first, then sounding: a message thread
+        // that stores an older value after this one finds this one waiting
+        // (applyHostValues).
+        pendingValues[i].store (plain);
+        pending[i].store (true);
+        rawValues[i]->store (plain);
     }
 }
 
 void Lv2ParameterPorts::applyHostValues()
 {
+    // Moving a parameter stores its value where the audio thread reads it;
+    // a host change that arrived meanwhile is applied straight after, so the
+    // host's latest value is the one that stays.
+    constexpr int mostRounds = 8;
+
     for (std::uint32_t i = 0; i < Lv2PortLayout::numParameters; ++i)
-        if (pending[i].exchange (false, std::memory_order_acquire))
-            moveFromHost (i, pendingValues[i].load (std::memory_order_relaxed));
+        for (int round = 0; round < mostRounds && pending[i].exchange (false); ++round)
+            moveFromHost (i, pendingValues[i].load());
 }
 
 void Lv2ParameterPorts::hostValue (std::uint32_t port, float plain)
