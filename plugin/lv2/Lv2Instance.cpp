@@ -38,7 +38,7 @@ Lv2Instance::Lv2Instance (double rate, const LV2_URID_Map& map, int maxBlockLeng
     buffer.setSize (2, blockLength);
     midi.ensureSize ((size_t) Lv2EventInput::maxMidi * 16);
     prepare();
-    startTimer (applyIntervalMs);
+    applyTimer.startTimer (applyIntervalMs);
 }
 
 Lv2Instance::~Lv2Instance()
@@ -48,7 +48,7 @@ Lv2Instance::~Lv2Instance()
     // another thread may still be inside its callback, so they stop, and the
     // processor goes, while the message thread holds still.
     const Lv2MessageThreadHold messageThreadHeld;
-    stopTimer();
+    applyTimer.stopTimer();
     parameterPorts.reset();
     processor->setPlayHead (nullptr);
     processor.reset();
@@ -70,11 +70,6 @@ void Lv2Instance::connect (std::uint32_t port, void* data) noexcept
 {
     if (port < Lv2PortLayout::numPorts)
         ports[port] = data;
-}
-
-void Lv2Instance::timerCallback()
-{
-    parameterPorts->applyHostValues();
 }
 
 void Lv2Instance::run (std::uint32_t numSamples) noexcept

@@ -27,11 +27,11 @@ class SorvelAudioProcessor;
 // processor's buffer (the host may hand the same buffer as input and output),
 // and feeds the processor the play head's position of each piece. It never
 // allocates, locks or waits.
-class Lv2Instance final : private juce::Timer
+class Lv2Instance final
 {
 public:
     Lv2Instance (double sampleRate, const LV2_URID_Map& map, int maxBlockLength);
-    ~Lv2Instance() override;
+    ~Lv2Instance();
 
     void connect (std::uint32_t port, void* data) noexcept;
     void activate();
@@ -51,7 +51,6 @@ public:
     static constexpr int defaultBlockLength = 4096;
 
 private:
-    void timerCallback() override;
     void prepare();
     void processPiece (std::uint32_t start, std::uint32_t length, int channels, bool bypassed, int& nextMidi) noexcept;
 
@@ -69,4 +68,8 @@ private:
     std::array<void*, Lv2PortLayout::numPorts> ports {};
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+
+    // The message thread's periodic taking of the host's values. A member
+    // (not a base), so that it goes before the framework it runs on.
+    juce::TimedCallback applyTimer { [this] { parameterPorts->applyHostValues(); } };
 };
