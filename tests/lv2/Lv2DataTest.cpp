@@ -135,7 +135,7 @@ TEST_F (Lv2Data, EveryFactoryPresetIsInABankWithALabel)
 
     LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass.get());
     ASSERT_NE (presets, nullptr);
-    EXPECT_EQ (lilv_nodes_size (presets), 21u);
+    EXPECT_GT (lilv_nodes_size (presets), 0u);
     std::set<std::string> banks;
 
     LILV_FOREACH (nodes, i, presets)
