@@ -114,6 +114,11 @@ public:
     static constexpr double slowestRate = 0.25;        // clock rate over the tempo's, at least
     static constexpr double fastestRate = 4.0;         // and at most
 
+    // The tick grids hosts commonly round to (ticks per quarter note),
+    // coarsest first.
+    static constexpr int gridTicks[] = { 24, 48, 96, 192, 240, 384, 480, 960, 1920, 3840, 7680, 15360, 960000 };
+    static constexpr int numGrids = (int) (sizeof (gridTicks) / sizeof (gridTicks[0]));
+
     // Time constants are in samples at this rate. Unlocks the clock.
     void prepare (double sampleRate) noexcept;
 
@@ -198,10 +203,8 @@ private:
     bool lockDisproved = false;  // it did so since the lock
     bool tempoHeld = true;       // the tempo has not changed since the readings started
 
-    // The tick grids hosts commonly round to (ticks per quarter note), and
-    // those that every position reported since the lock lies on.
-    static constexpr int gridTicks[] = { 24, 48, 96, 192, 240, 384, 480, 960, 1920, 3840, 7680, 15360, 960000 };
-    static constexpr int numGrids = (int) (sizeof (gridTicks) / sizeof (gridTicks[0]));
+    // The grids of gridTicks that every position reported since the lock
+    // lies on.
     unsigned gridsLeft = 0;
     double grid = 0.0;           // quarter notes: the coarsest grid left, 0 for none
     static constexpr double gridTolerance = 1e-3; // of a grid step: rounding of the arithmetic

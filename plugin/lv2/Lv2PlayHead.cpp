@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "SyncClock.h"
+
 namespace
 {
 // A count the host can mean: finite (the reader checked) and within what a
@@ -11,6 +13,27 @@ constexpr double largestCount = 9.0e15;
 bool isCount (const std::optional<double>& v) noexcept
 {
     return v.has_value() && *v >= 0.0 && *v <= largestCount;
+}
+
+// The tick of the coarsest grid hosts count in (the steered clock's) that
+// lies within `within` quarter notes of ppq, if any. Only grids whose step is
+// a thousand times that wide are tried: a position not counted in ticks lies
+// that close to one of their ticks in a few reports in a thousand at most,
+// and is then moved by no more than `within`.
+std::optional<double> hostTickNear (double ppq, double within) noexcept
+{
+    for (const int ticks : SyncClock::gridTicks)
+    {
+        if (1.0 / ticks < 1000.0 * within)
+            break;
+
+        const double tick = std::nearbyint (ppq * ticks) / ticks;
+
+        if (std::abs (tick - ppq) <= within)
+            return tick;
+    }
+
+    return {};
 }
 } // namespace
 
@@ -63,15 +86,21 @@ void Lv2PlayHead::report (const Lv2TimeReport& r) noexcept
         // time:barBeat is a float: late in a bar of four it is good to about
         // half a millionth of a beat, coarser than the double the play head
         // runs on.
-        // A report of the sample the timeline has reached, at its speed and
-        // tempo, that agrees with it as closely as the float can say is the
-        // same position, and the running one is kept (as a host that
-        // reports in doubles gives it).
         const auto barBeat = (float) *r.barBeat;
         const double precision = (double) (std::nextafter (barBeat, INFINITY) - barBeat) * quartersPerBeat;
+        const auto tick = (double) barBeat == *r.barBeat ? hostTickNear (ppq, 0.5 * precision) : std::nullopt;
 
-        if (wasRunning && isCount (r.frame) && frame == runningFrame && speed == runningSpeed && bpm == runningBpm
-            && std::abs (ppq - runningPpq) <= precision)
+        // A host that counts in ticks (Ardour: 1/1920 beat) sends a float
+        // that rounds one: the tick is the position, as the host reports it
+        // in doubles, and the steered clock finds the host's grid in it.
+        // Otherwise a report of the sample the timeline has reached, at its
+        // speed and tempo, that agrees with it as closely as the float can
+        // say is the same position, and the running one is kept (as a host
+        // that reports in doubles gives it).
+        if (tick.has_value())
+            ppq = *tick;
+        else if (wasRunning && isCount (r.frame) && frame == runningFrame && speed == runningSpeed && bpm == runningBpm
+                 && std::abs (ppq - runningPpq) <= precision)
             ppq = runningPpq;
     }
     else if (isCount (r.frame))

@@ -620,3 +620,90 @@ TEST (Lv2Presets, AFactoryPresetSoundsAsThePresetBarLoadsIt)
     // position: the preset sounds as the VST3's (measured: identical).
     EXPECT_LE (largestDifference (renderLeft (*plugin, length), vst3.channels[0]), 1e-6f);
 }
+
+namespace
+{
+// Ardour 7's positions while it plays through a tempo change (120 bpm up to
+// quarter note 28, then 140; its session's bar 8) in cycles of 1024 samples:
+// one at the start of every cycle, with its beat counted in whole ticks of
+// 1/1920 beat and the tempo at the cycle's first sample; none at the change,
+// which falls 256 samples into a cycle.
+constexpr std::int64_t changeInACycle = 28 * 24000;
+constexpr std::uint32_t ardourCycle = 1024;
+
+double ardourTicksAt (std::int64_t frame)
+{
+    const double beats = frame < changeInACycle ? (double) frame / 24000.0
+                                                : 28.0 + (double) (frame - changeInACycle) * 140.0 / (60.0 * rate);
+    return std::nearbyint (beats * 1920.0) / 1920.0;
+}
+
+// The output of 22 s of the tone played from the start with Ardour's
+// positions: its bar and beat as Ardour writes them (time:barBeat a float),
+// or the same ticks as a double time:beat (what its VST3 host reports).
+std::vector<float> playThroughTheChange (bool barBeatAsFloat)
+{
+    auto plugin = makePlugin ((int) ardourCycle);
+    std::vector<float> left;
+    if (! plugin->ok())
+        return left;
+
+    plugin->activate();
+    plugin->setFreeWheeling (true);
+    std::vector<float> in (ardourCycle), out[2] { std::vector<float> (ardourCycle), std::vector<float> (ardourCycle) };
+
+    for (std::int64_t frame = 0; frame < 22 * (std::int64_t) rate; frame += ardourCycle)
+    {
+        const double beat = ardourTicksAt (frame);
+        const float bpm = frame < changeInACycle ? 120.0f : 140.0f;
+
+        if (barBeatAsFloat)
+        {
+            Lv2Plugin::Position p;
+            p.frame = frame;
+            p.bar = (std::int64_t) std::floor (beat / 4.0);
+            p.barBeat = (float) (beat - 4.0 * (double) p.bar);
+            p.beatsPerMinute = bpm;
+            plugin->queuePosition (p);
+        }
+        else
+        {
+            plugin->queueBeatPosition (beat, bpm, 1.0f, 0, Lv2Plugin::PositionPort::time);
+        }
+
+        for (std::uint32_t i = 0; i < ardourCycle; ++i)
+            in[i] = tone (frame + i);
+        const float* inputs[2] = { in.data(), in.data() };
+        float* outputs[2] = { out[0].data(), out[1].data() };
+        plugin->run (inputs, outputs, ardourCycle);
+        left.insert (left.end(), out[0].begin(), out[0].end());
+    }
+
+    return left;
+}
+} // namespace
+
+// A float holds Ardour's ticks only to within a small part of one (late in
+// a bar of four, 1/4000 of a tick), off the grid the steered clock looks for:
+// the play head must give it the host's ticks, so that it follows the host
+// through a tempo change inside a cycle as it follows the VST3 host's exact
+// ticks (measured: identical; 1.9e-2 apart right after the change when the
+// float is taken as it is).
+TEST (Lv2Tempo, ArdoursFloatTicksThroughATempoChangeInACycleSoundAsTheSameTicksInDoubles)
+{
+    const auto exact = playThroughTheChange (false);
+    const auto floats = playThroughTheChange (true);
+    ASSERT_EQ (exact.size(), floats.size());
+    ASSERT_FALSE (exact.empty());
+
+    float largest = 0.0f;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < exact.size(); ++i)
+        if (const float d = std::abs (floats[i] - exact[i]); d > largest)
+        {
+            largest = d;
+            worstAt = i;
+        }
+
+    EXPECT_LE (largest, 1e-6f) << "at " << (double) worstAt / rate << " s (the change at 14 s)";
+}
