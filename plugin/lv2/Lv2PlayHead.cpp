@@ -15,25 +15,40 @@ bool isCount (const std::optional<double>& v) noexcept
     return v.has_value() && *v >= 0.0 && *v <= largestCount;
 }
 
-// The tick of the coarsest grid hosts count in (the steered clock's) that
-// lies within `within` quarter notes of ppq, if any. Only grids whose step is
-// a thousand times that wide are tried: a position not counted in ticks lies
-// that close to one of their ticks in a few reports in a thousand at most,
-// and is then moved by no more than `within`.
-std::optional<double> hostTickNear (double ppq, double within) noexcept
+// The ticks of the grids hosts count in (the steered clock's) that lie within
+// `within` quarter notes of ppq: a bit per grid of SyncClock::gridTicks, and
+// the tick of the coarsest of them. Only grids whose step is a hundred times
+// that wide are tried, so that a position not counted in ticks seldom lies
+// that close to one of their ticks.
+struct HostTicks
 {
-    for (const int ticks : SyncClock::gridTicks)
+    unsigned grids = 0;
+    double tick = 0.0;
+};
+
+HostTicks hostTicksNear (double ppq, double within) noexcept
+{
+    HostTicks found;
+
+    for (int i = 0; i < SyncClock::numGrids; ++i)
     {
-        if (1.0 / ticks < 1000.0 * within)
+        const int ticks = SyncClock::gridTicks[i];
+
+        if (1.0 / ticks < 100.0 * within)
             break;
 
         const double tick = std::nearbyint (ppq * ticks) / ticks;
 
         if (std::abs (tick - ppq) <= within)
-            return tick;
+        {
+            if (found.grids == 0)
+                found.tick = tick;
+
+            found.grids |= 1u << i;
+        }
     }
 
-    return {};
+    return found;
 }
 } // namespace
 
@@ -88,20 +103,28 @@ void Lv2PlayHead::report (const Lv2TimeReport& r) noexcept
         // runs on.
         const auto barBeat = (float) *r.barBeat;
         const double precision = (double) (std::nextafter (barBeat, INFINITY) - barBeat) * quartersPerBeat;
-        const auto tick = (double) barBeat == *r.barBeat ? hostTickNear (ppq, 0.5 * precision) : std::nullopt;
+        const bool confirmsRunning = wasRunning && isCount (r.frame) && frame == runningFrame && speed == runningSpeed
+                                     && bpm == runningBpm && std::abs (ppq - runningPpq) <= precision;
 
-        // A host that counts in ticks (Ardour: 1/1920 beat) sends a float
-        // that rounds one: the tick is the position, as the host reports it
-        // in doubles, and the steered clock finds the host's grid in it.
+        // A host that counts in ticks sends the float of a tick, computed in
+        // floats: Ardour's (beat + ticks x 1/1920 in float arithmetic) lies
+        // up to 1.4 float steps from it. The tick is the position, as the host
+        // reports it in doubles, and the steered clock finds the host's grid
+        // in it. The ticks are the host's when the previous report lay on a
+        // tick of the same grid too, or when the report does not just confirm
+        // the running position.
+        const auto ticks = (double) barBeat == *r.barBeat ? hostTicksNear (ppq, 2.0 * precision) : HostTicks {};
+
         // Otherwise a report of the sample the timeline has reached, at its
         // speed and tempo, that agrees with it as closely as the float can
         // say is the same position, and the running one is kept (as a host
         // that reports in doubles gives it).
-        if (tick.has_value())
-            ppq = *tick;
-        else if (wasRunning && isCount (r.frame) && frame == runningFrame && speed == runningSpeed && bpm == runningBpm
-                 && std::abs (ppq - runningPpq) <= precision)
+        if (ticks.grids != 0 && ((ticks.grids & tickGrids) != 0 || ! confirmsRunning))
+            ppq = ticks.tick;
+        else if (confirmsRunning)
             ppq = runningPpq;
+
+        tickGrids = ticks.grids;
     }
     else if (isCount (r.frame))
     {

@@ -14,11 +14,12 @@
 //    time:bar, time:beatsPerBar, time:barBeat and time:beatUnit (so a locate
 //    after a tempo change lands on the host's own bar and beat), and only
 //    without either from time:frame at the reported tempo;
-//    (a float time:barBeat that rounds a tick of a grid hosts count in,
-//    1/1920 beat in Ardour, gives that tick; otherwise a report of the
-//    sample the timeline has reached, at its speed and tempo, whose bar and
-//    beat agree with the running position within the float precision of
-//    time:barBeat, keeps the running position);
+//    (a float time:barBeat within two float steps of a tick of a grid hosts
+//    count in, 1/1920 beat in Ardour, gives that tick, unless it only
+//    confirms the running position and the previous report was on no tick
+//    of that grid; a report of the sample the timeline has reached, at its
+//    speed and tempo, whose bar and beat agree with the running position
+//    within the float precision of time:barBeat, keeps the running position);
 //  - the sample position from time:frame;
 //  - speed 0 is stopped; the tempo is the last positive one reported.
 // A key that is missing or out of range (negative tempo, NaN speed, bar -1,
@@ -55,4 +56,5 @@ private:
     bool hasFrame = false;
     double frame = 0.0;
     int numerator = 4, denominator = 4;
+    unsigned tickGrids = 0;   // the grids (bits of SyncClock::gridTicks) the last bar and beat lay on a tick of
 };

@@ -625,17 +625,28 @@ namespace
 {
 // Ardour 7's positions while it plays through a tempo change (120 bpm up to
 // quarter note 28, then 140; its session's bar 8) in cycles of 1024 samples:
-// one at the start of every cycle, with its beat counted in whole ticks of
-// 1/1920 beat and the tempo at the cycle's first sample; none at the change,
+// one at the start of every cycle, its beat counted in whole ticks of 1/1920
+// beat, with the tempo at the cycle's first sample; none at the change,
 // which falls 256 samples into a cycle.
 constexpr std::int64_t changeInACycle = 28 * 24000;
 constexpr std::uint32_t ardourCycle = 1024;
 
-double ardourTicksAt (std::int64_t frame)
+std::int64_t ardourTicksAt (std::int64_t frame)
 {
     const double beats = frame < changeInACycle ? (double) frame / 24000.0
                                                 : 28.0 + (double) (frame - changeInACycle) * 140.0 / (60.0 * rate);
-    return std::nearbyint (beats * 1920.0) / 1920.0;
+    return (std::int64_t) std::nearbyint (beats * 1920.0);
+}
+
+// time:barBeat as Ardour 7.3 computes it, in floats: the beat in the bar
+// plus the ticks times 1/1920 (a float too). It lies up to 1.4 float steps
+// from the tick (measured in Ardour's own positions: the same floats).
+float ardourBarBeat (std::int64_t ticks)
+{
+    const auto inBar = ticks % (4 * 1920);
+    const float beat = (float) (inBar / 1920), tick = (float) (inBar % 1920);
+    const float perTick = 1.0f / 1920.0f;
+    return beat + tick * perTick;
 }
 
 // The output of 22 s of the tone played from the start with Ardour's
@@ -654,21 +665,21 @@ std::vector<float> playThroughTheChange (bool barBeatAsFloat)
 
     for (std::int64_t frame = 0; frame < 22 * (std::int64_t) rate; frame += ardourCycle)
     {
-        const double beat = ardourTicksAt (frame);
+        const auto ticks = ardourTicksAt (frame);
         const float bpm = frame < changeInACycle ? 120.0f : 140.0f;
 
         if (barBeatAsFloat)
         {
             Lv2Plugin::Position p;
             p.frame = frame;
-            p.bar = (std::int64_t) std::floor (beat / 4.0);
-            p.barBeat = (float) (beat - 4.0 * (double) p.bar);
+            p.bar = ticks / (4 * 1920);
+            p.barBeat = ardourBarBeat (ticks);
             p.beatsPerMinute = bpm;
             plugin->queuePosition (p);
         }
         else
         {
-            plugin->queueBeatPosition (beat, bpm, 1.0f, 0, Lv2Plugin::PositionPort::time);
+            plugin->queueBeatPosition ((double) ticks / 1920.0, bpm, 1.0f, 0, Lv2Plugin::PositionPort::time);
         }
 
         for (std::uint32_t i = 0; i < ardourCycle; ++i)
@@ -683,12 +694,11 @@ std::vector<float> playThroughTheChange (bool barBeatAsFloat)
 }
 } // namespace
 
-// A float holds Ardour's ticks only to within a small part of one (late in
-// a bar of four, 1/4000 of a tick), off the grid the steered clock looks for:
-// the play head must give it the host's ticks, so that it follows the host
-// through a tempo change inside a cycle as it follows the VST3 host's exact
-// ticks (measured: identical; 1.9e-2 apart right after the change when the
-// float is taken as it is).
+// Ardour's float holds its ticks only to within a small part of one (late
+// in a bar of four, 1/3000 of a tick), off the grid the steered clock looks
+// for: the play head must give it the host's ticks, so that it follows the
+// host through a tempo change inside a cycle as it follows the VST3 host's
+// exact ticks.
 TEST (Lv2Tempo, ArdoursFloatTicksThroughATempoChangeInACycleSoundAsTheSameTicksInDoubles)
 {
     const auto exact = playThroughTheChange (false);
