@@ -27,10 +27,11 @@ PRODUCT_TARGETS := Sorvel_VST3 Sorvel_LV2 sorvel-render
 # The release package: every format, sorvel-render, the papers and the installer.
 DIST_DIR := $(ROOT)/dist
 # What `make test` builds: every test program, tool and benchmark and the VST3
-# and LV2 modules they load (the LV2 tests drive the bundle as Ardour does).
+# and LV2 modules they load (the LV2 tests drive the bundle as Ardour does; the
+# ardour. and jalv. tests load them into the real hosts).
 # The release package (with the Standalone format, whose link-time
 # optimisation costs a few minutes) is built and tested as a user installs it.
-TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests sorvel_lv2_tests Sorvel_VST3 Sorvel_LV2 \
+TEST_TARGETS := sorvel_dsp_tests sorvel_plugin_tests sorvel_host_tests sorvel_lv2_tests sorvel_ardour_tests sorvel_jalv_tests Sorvel_VST3 Sorvel_LV2 \
 	sorvel-render sorvel-render-components sorvel-editor-snapshot sorvel_dsp_bench sorvel_plugin_bench sorvel_render_bench sorvel_dist
 
 # Sanitizer builds: the test suite again under ASan+UBSan and under TSan,

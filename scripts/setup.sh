@@ -55,6 +55,10 @@ if [ "$PURPOSE" != demo ]; then
         lilv-utils yamllint
         # The release package's test finds the Standalone application's window with xwininfo and xprop.
         x11-utils
+        # Real hosts in the tests: Ardour's headless Lua session tool
+        # (ardour7-lua, with its Dummy backend) and the console jalv on
+        # JACK's dummy driver (jackd2).
+        ardour jalv jackd2
     )
 fi
 if [ "$PURPOSE" = fuzz ]; then
