@@ -1,6 +1,6 @@
 // Sorvel in Ardour itself (Debian's 7.3, headless, the Dummy backend),
 // exported with Ardour's own export, against sorvel-render through the built
-// VST3 on the same tone: the LV2 build must follow Ardour's timeline as the
+// VST3 on the same input: the LV2 build must follow Ardour's timeline as the
 // VST3 build does, on audio and MIDI tracks, at any tempo, from any position.
 #include "ArdourSession.h"
 
