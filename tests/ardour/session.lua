@@ -40,14 +40,19 @@ local function sorvelPlugin ()
 	return processor ("Sorvel"):to_insert ():plugin (0)
 end
 
--- Control inputs in the order set_processor_param counts them.
+-- Sorvel's control inputs, each with the number set_processor_param takes
+-- for it: the count of control ports before it, outputs (latency) included.
 local function controlInputs ()
 	local plugin = sorvelPlugin ()
 	local list = {}
+	local controls = 0
 	for j = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_control (j) and plugin:parameter_is_input (j) then
-			local _, t = plugin:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
-			list[#list + 1] = { label = plugin:parameter_label (j), descriptor = t[2] }
+		if plugin:parameter_is_control (j) then
+			if plugin:parameter_is_input (j) then
+				local _, t = plugin:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
+				list[#list + 1] = { label = plugin:parameter_label (j), descriptor = t[2], which = controls }
+			end
+			controls = controls + 1
 		end
 	end
 	return list
@@ -125,17 +130,19 @@ function steps.notes ()
 end
 
 function steps.params ()
-	for i, c in ipairs (controlInputs ()) do
-		print (string.format ("control %d %s %g %g %g", i - 1, c.label, c.descriptor.lower,
+	for _, c in ipairs (controlInputs ()) do
+		print (string.format ("control %d %s %g %g %g", c.which, c.label, c.descriptor.lower,
 		                      c.descriptor.upper, c.descriptor.normal))
 	end
 end
 
 function steps.param (label, value)
-	for i, c in ipairs (controlInputs ()) do
+	for _, c in ipairs (controlInputs ()) do
 		if c.label == label then
-			assert (ARDOUR.LuaAPI.set_processor_param (processor ("Sorvel"), i - 1, tonumber (value)),
+			assert (ARDOUR.LuaAPI.set_processor_param (processor ("Sorvel"), c.which, tonumber (value)),
 			        "cannot set " .. label)
+			local now = ARDOUR.LuaAPI.get_processor_param (processor ("Sorvel"), c.which)
+			assert (math.abs (now - tonumber (value)) < 1e-6, label .. " reads back " .. tostring (now))
 			print (string.format ("set %s = %s", label, value))
 			return
 		end
