@@ -124,6 +124,10 @@ TEST_F (Console, LoadsTheBundleListsTheFifteenControlsSetsOneAndPlaysUnderJackTr
     ASSERT_TRUE (jalv.started());
     ASSERT_TRUE (jalv.waitForOutput ("Block length:", hangLimit)) << jalv.output();
     EXPECT_NE (jalv.output().find ("Plugin:       urn:ostrakel:sorvel"), std::string::npos) << jalv.output();
+    // jalv prints the controls' first values once it runs; its answer to
+    // `help` comes after them.
+    jalv.send ("help");
+    ASSERT_TRUE (jalv.waitForOutput ("Commands:", hangLimit)) << jalv.output();
 
     const auto controls = listControls (jalv);
     std::vector<std::string> symbols;
