@@ -133,9 +133,9 @@ TEST_P (Sessions, LengthSetFromLuaIsHeardAndKeptBySaveAndReopen)
     EXPECT_EQ (heard.offset, 0) << describe (heard);
     EXPECT_LE (heard.largest, tolerance) << describe (heard);
 
-    // The first block differs: the plug-in's gain smoothing starts from what
-    // ran before the export (the session's first export follows the plug-in's
-    // processing while stopped; the reopened one starts afresh).
+    // Compared from the second second on, as the render: the start may differ
+    // with what the plug-in ran before the export (in the first session it
+    // processed while stopped; the reopened one starts afresh).
     const auto kept = compare (after, before, secondSecond);
     report (std::string (format.name) + " reopened", kept);
     ASSERT_TRUE (kept.sameShape);

@@ -209,12 +209,10 @@ void ChildProcess::terminate (std::chrono::seconds deadline)
         }
         readSome (10);
     }
-    while (readSome (0) && outputPipe >= 0)
-    {
-        pollfd p { outputPipe, POLLIN, 0 };
-        if (::poll (&p, 1, 0) <= 0)
+    // What it wrote before it ended.
+    for (pollfd p { outputPipe, POLLIN, 0 }; outputPipe >= 0 && ::poll (&p, 1, 0) > 0; p.fd = outputPipe)
+        if (! readSome (0))
             break;
-    }
 }
 
 int ChildProcess::run (const std::vector<std::string>& command, const Environment& changes, std::string& output,
