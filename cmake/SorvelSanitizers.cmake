@@ -28,3 +28,17 @@ elseif(SORVEL_SANITIZE STREQUAL "fuzzer")
 elseif(NOT SORVEL_SANITIZE STREQUAL "")
     message(FATAL_ERROR "SORVEL_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# The framework's hosting copy (sorvel_juce_host: the offline host's and the
+# host tests' side of a hosted module) is compiled without AddressSanitizer's
+# instrumentation in the ASan build; the runtime is linked all the same, so
+# every allocation keeps its guard zones and the leak check sees it, and our
+# own code on that side (the tool, the tests) and the hosted plug-in with its
+# own framework copy stay instrumented. Its instrumented compile cost a fifth
+# of the ASan build. ThreadSanitizer needs to see every synchronisation, so
+# the TSan build instruments it as before.
+function(sorvel_sanitize_hosting_framework target)
+    if(SORVEL_SANITIZE STREQUAL "address")
+        target_compile_options(${target} PRIVATE -fno-sanitize=address)
+    endif()
+endfunction()
