@@ -296,8 +296,11 @@ TEST (State, DeeplyNestedTextIsRefusedAndTheProcessorKeepsItsState)
         { "100,000 levels, never closed", nestedState (100000, false), false },
         { "100,000 elements side by side",
           "<SorvelState>" + param + repeated ("<level x=\"1\"/>", 100000) + "</SorvelState>", true },
+        // As many escaped tags as the refused 10,000 levels above: the
+        // framework grows a long attribute value by reallocation, which takes
+        // minutes at 100,000 under ThreadSanitizer's allocator.
         { "escaped markup in an attribute",
-          "<SorvelState note=\"" + repeated ("&lt;a&gt;", 100000) + "\">" + param + "</SorvelState>", true },
+          "<SorvelState note=\"" + repeated ("&lt;a&gt;", 10000) + "\">" + param + "</SorvelState>", true },
         { "markup in a comment", "<SorvelState><!--" + repeated ("<a>", 100000) + "-->" + param + "</SorvelState>", true },
         { "markup in a CDATA section",
           "<SorvelState><![CDATA[" + repeated ("<a>", 100000) + "]]>" + param + "</SorvelState>", true },
