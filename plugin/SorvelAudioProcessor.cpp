@@ -87,6 +87,10 @@ void SorvelAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.prepare (sampleRate);
     lastRetrigger = isOn (retriggerValue);
+    preparedRate.store (sampleRate);
+    audioTrigger.prepare (sampleRate);
+    audioTrigger.configure (readTriggerSettingsForBlock());
+    updateLatency();
 }
 
 void SorvelAudioProcessor::releaseResources() {}
@@ -157,12 +161,25 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto parameters = readParameters();
     const auto channels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), 2);
     const auto beatsPerSample = transport.bpm / (getSampleRate() * 60.0);
+    bool retriggered = false;
 
     if (const auto retrigger = isOn (retriggerValue); retrigger != lastRetrigger)
     {
         lastRetrigger = retrigger;
-        engine.retriggerPending = true;
+        retriggered = true;
     }
+
+    const auto trigger = readTriggerSettingsForBlock();
+    audioTrigger.configure (trigger);
+
+    if (trigger.usesAudio() || audioTrigger.getLatency() > 0)
+    {
+        processWithAudioTrigger (buffer, midi, channels, transport, parameters, beatsPerSample, trigger, retriggered);
+        return;
+    }
+
+    if (retriggered)
+        engine.retriggerPending = true;
 
     int segmentStart = 0;
 
@@ -187,6 +204,67 @@ void SorvelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (numSamples > segmentStart)
         renderSegment (buffer, channels, segmentStart, numSamples, transport, parameters, beatsPerSample);
+}
+
+// The block with the audio trigger in use: the detector sees the input as
+// it came, the look-ahead delays the audio (dry path included, as it is
+// what the engine renders), and every restart (an audio hit, a MIDI note-on
+// when MIDI triggers too, a flip of Retrigger) comes out of the trigger's
+// queue at its place on the output's timeline.
+void SorvelAudioProcessor::processWithAudioTrigger (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                                    int channels, TransportInfo transport,
+                                                    const ParameterSnapshot& parameters, double beatsPerSample,
+                                                    const TriggerSettings& trigger, bool retriggered) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    float* pointers[2] = { nullptr, nullptr };
+
+    for (int k = 0; k < channels; ++k)
+        pointers[k] = buffer.getWritePointer (k);
+
+    audioTrigger.process (pointers, channels, numSamples);
+
+    if (retriggered)
+        audioTrigger.addRestart (0);
+
+    if (trigger.usesMidi())
+    {
+        for (const auto event : midi)
+        {
+            const auto* data = event.data;
+
+            if (event.numBytes < 3 || (data[0] & 0xf0) != 0x90 || data[2] == 0)
+                continue;
+
+            audioTrigger.addRestart (juce::jlimit (0, numSamples, event.samplePosition));
+        }
+    }
+
+    // The delayed audio is that much behind the host's timeline: so is the
+    // envelope that shapes it.
+    transport.ppqPosition -= audioTrigger.getLatency() * beatsPerSample;
+
+    const bool marking = engine.trace.isRecording();
+    int segmentStart = 0;
+
+    for (auto restart = audioTrigger.takeRestart(); restart.index >= 0; restart = audioTrigger.takeRestart())
+    {
+        if (restart.index > segmentStart)
+        {
+            renderSegment (buffer, channels, segmentStart, restart.index, transport, parameters, beatsPerSample);
+            segmentStart = restart.index;
+        }
+
+        if (restart.fromAudio && marking)
+            hitMarks.push (engine.lanes[0].displayPhase);
+
+        engine.retriggerPending = true;
+    }
+
+    if (numSamples > segmentStart)
+        renderSegment (buffer, channels, segmentStart, numSamples, transport, parameters, beatsPerSample);
+
+    audioTrigger.finishBlock();
 }
 
 void SorvelAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
@@ -324,6 +402,82 @@ bool SorvelAudioProcessor::readLaneShape (const juce::ValueTree& tree, int lane,
     return true;
 }
 
+TriggerSettings SorvelAudioProcessor::readTriggerSettingsForBlock() const noexcept
+{
+    TriggerSettings s;
+    s.source = (TriggerSettings::Source) triggerSource.load (std::memory_order_relaxed);
+    s.thresholdDb = triggerThresholdDb.load (std::memory_order_relaxed);
+    s.holdOffMs = triggerHoldOffMs.load (std::memory_order_relaxed);
+    s.lookAhead = triggerLookAhead.load (std::memory_order_relaxed);
+    return s;
+}
+
+TriggerSettings SorvelAudioProcessor::getTriggerSettings() const noexcept
+{
+    return readTriggerSettingsForBlock();
+}
+
+void SorvelAudioProcessor::setTriggerSettings (const TriggerSettings& settings)
+{
+    const auto limited = settings.limited();
+    {
+        const juce::ScopedLock lock (triggerLock);
+
+        if (limited == readTriggerSettingsForBlock())
+            return;
+
+        triggerSource.store ((int) limited.source);
+        triggerThresholdDb.store (limited.thresholdDb);
+        triggerHoldOffMs.store (limited.holdOffMs);
+        triggerLookAhead.store (limited.lookAhead);
+    }
+
+    triggerVersion.fetch_add (1);
+    updateLatency();
+}
+
+void SorvelAudioProcessor::updateLatency()
+{
+    setLatencySamples (getTriggerSettings().lookAheadSamples (preparedRate.load()));
+}
+
+TriggerSettings SorvelAudioProcessor::readTriggerSettings (const juce::ValueTree& tree)
+{
+    TriggerSettings s;
+
+    if (const auto source = TriggerSettings::sourceFromName (tree.getProperty (triggerSourcePropertyName).toString().toStdString()))
+        s.source = *source;
+
+    // A number, or the default (limited() keeps a non-finite value out).
+    const auto number = [&tree] (const char* name, float fallback) {
+        const auto text = tree.getProperty (name).toString().trim();
+        return text.isNotEmpty() && text.containsOnly ("0123456789+-.eE") ? (float) NumberText::tamed (text).getDoubleValue()
+                                                                           : fallback;
+    };
+
+    s.thresholdDb = number (triggerThresholdPropertyName, s.thresholdDb);
+    s.holdOffMs = number (triggerHoldOffPropertyName, s.holdOffMs);
+
+    s.lookAhead = (bool) tree.getProperty (triggerLookAheadPropertyName, false);
+    return s.limited();
+}
+
+void SorvelAudioProcessor::writeTriggerSettings (juce::ValueTree& tree, const TriggerSettings& settings)
+{
+    const TriggerSettings defaults;
+    const auto put = [&tree] (const char* name, bool differs, const juce::var& value) {
+        if (differs)
+            tree.setProperty (name, value, nullptr);
+        else
+            tree.removeProperty (name, nullptr);
+    };
+
+    put (triggerSourcePropertyName, settings.source != defaults.source, TriggerSettings::sourceName (settings.source));
+    put (triggerThresholdPropertyName, settings.thresholdDb != defaults.thresholdDb, settings.thresholdDb);
+    put (triggerHoldOffPropertyName, settings.holdOffMs != defaults.holdOffMs, settings.holdOffMs);
+    put (triggerLookAheadPropertyName, settings.lookAhead != defaults.lookAhead, settings.lookAhead);
+}
+
 void SorvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeState (destData, nullptr);
@@ -355,6 +509,10 @@ void SorvelAudioProcessor::writeState (juce::MemoryBlock& destData, const juce::
     }
 
     state.setProperty (audioTracePropertyName, isAudioTraceShown(), nullptr);
+
+    // Only where not at their defaults, so that every other state stays as
+    // it always was; the live tree may hold restored ones from before.
+    writeTriggerSettings (state, getTriggerSettings());
 
     // Written only once chosen: the states of those who keep the default grid stay as they were.
     if (const auto grid = getEditorGrid(); grid != EditorGrid {})
@@ -453,6 +611,8 @@ void SorvelAudioProcessor::setStateInformation (const void* data, int sizeInByte
     setEditorGrid (EditorGrid::fromText (tree.getProperty (editorGridPropertyName).toString().toStdString())
                        .value_or (EditorGrid {}));
 
+    setTriggerSettings (readTriggerSettings (tree));
+
     valueTreeState.replaceState (tree);
 
     // The preset the state was made from. A state from before presets had
@@ -520,6 +680,7 @@ Sound SorvelAudioProcessor::getSound() const
     for (int lane = 0; lane < numEnvelopeLanes; ++lane)
         sound.shapes[(size_t) lane] = getShape (lane);
 
+    sound.trigger = getTriggerSettings();
     return sound;
 }
 
@@ -562,6 +723,8 @@ std::optional<Sound> SorvelAudioProcessor::soundFromTree (const juce::ValueTree&
         if (std::isfinite (plain))
             value = ranged->convertFrom0to1 (ranged->convertTo0to1 (plain));
     }
+
+    sound.trigger = readTriggerSettings (tree);
 
     const char* const laneNames[] = { "Volume", "Low Pass", "High Pass" };
 
@@ -626,6 +789,7 @@ void SorvelAudioProcessor::applySound (const Sound& sound, const PresetOrigin& o
         if (const auto& shape = sound.shapes[(size_t) lane]; ! (getShape (lane) == shape))
             setShape (lane, shape);
 
+    setTriggerSettings (sound.trigger);
     setPresetOrigin (origin);
 }
 

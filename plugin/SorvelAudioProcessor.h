@@ -6,9 +6,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "AudioTrigger.h"
 #include "EnvelopeEngine.h"
 #include "EnvelopeLane.h"
 #include "EditorGrid.h"
+#include "HitMarkQueue.h"
 #include "EnvelopeShape.h"
 #include "LibraryFolders.h"
 #include "ParameterSnapshot.h"
@@ -16,6 +18,7 @@
 #include "ShapeHistory.h"
 #include "Sound.h"
 #include "TransportInfo.h"
+#include "TriggerSettings.h"
 
 class SorvelAudioProcessor : public juce::AudioProcessor
 {
@@ -99,6 +102,39 @@ public:
     // The undo history of the shapes edited in the window. It outlives the
     // window and is cleared when a state is restored.
     ShapeHistory& getShapeHistory() noexcept { return shapeHistory; }
+
+    // --- The audio trigger ---------------------------------------------------
+    //
+    // What restarts the envelopes besides a flip of Retrigger: MIDI note-ons
+    // (a new instance's choice, exactly as before there was an audio trigger),
+    // the hits the detector finds in the input, or both; the detector's
+    // threshold and hold-off; the look-ahead. Part of the sound (a preset
+    // carries them), kept in the saved state only where not at their defaults.
+    // Any thread but the audio thread; the audio thread reads them once per
+    // block. With the look-ahead in use (on, and the audio triggering) the
+    // output is delayed by it and the latency reported to the host is its
+    // length (0 otherwise); setting one that changes the latency tells the
+    // host, which then restarts the processing as the VST3 format has it.
+    TriggerSettings getTriggerSettings() const noexcept;
+    void setTriggerSettings (const TriggerSettings& settings);
+
+    // Reads the settings from a saved tree (defaults where missing or unreadable).
+    static TriggerSettings readTriggerSettings (const juce::ValueTree& tree);
+    // Writes those that are not at their defaults; removes the others.
+    static void writeTriggerSettings (juce::ValueTree& tree, const TriggerSettings& settings);
+
+    static constexpr const char* triggerSourcePropertyName = "triggerSource";
+    static constexpr const char* triggerThresholdPropertyName = "triggerThreshold";
+    static constexpr const char* triggerHoldOffPropertyName = "triggerHoldOff";
+    static constexpr const char* triggerLookAheadPropertyName = "triggerLookAhead";
+
+    // Moves on every change of the trigger settings; the window polls it.
+    std::atomic<int> triggerVersion { 0 };
+
+    // The hits that restarted the envelopes, for the audio view: where each
+    // one cut the running cycle. Written by the audio thread only while an
+    // envelope editor watches the audio (see watchAudioTrace).
+    HitMarkQueue hitMarks;
 
     // --- Sounds and presets -------------------------------------------------
     //
@@ -214,6 +250,11 @@ private:
     void renderSegment (juce::AudioBuffer<float>& buffer, int channels, int start, int end,
                         const TransportInfo& transport, const ParameterSnapshot& parameters,
                         double beatsPerSample) noexcept;
+    TriggerSettings readTriggerSettingsForBlock() const noexcept;
+    void processWithAudioTrigger (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int channels,
+                                  TransportInfo transport, const ParameterSnapshot& parameters,
+                                  double beatsPerSample, const TriggerSettings& trigger, bool retriggered) noexcept;
+    void updateLatency();
 
     std::array<std::atomic<float>*, numEnvelopeLanes> laneOnValues {};
     std::atomic<float>* divisionValue = nullptr;
@@ -231,6 +272,15 @@ private:
 
     bool lastRetrigger = false;
     double lastBpm = 120.0;
+
+    // The trigger settings (see getTriggerSettings), one atomic each.
+    std::atomic<int> triggerSource { (int) TriggerSettings::Source::midi };
+    std::atomic<float> triggerThresholdDb { TriggerSettings::defaultThresholdDb };
+    std::atomic<float> triggerHoldOffMs { TriggerSettings::defaultHoldOffMs };
+    std::atomic<bool> triggerLookAhead { false };
+    juce::CriticalSection triggerLock; // serialises the writers, never the audio thread
+    AudioTrigger audioTrigger;         // audio thread, after prepareToPlay
+    std::atomic<double> preparedRate { 0.0 }; // the rate of the latest prepareToPlay (0: none yet)
 
     // Whether the audio is recorded follows from both settings: each change
     // and the switch it makes are done under one lock, so that a change on

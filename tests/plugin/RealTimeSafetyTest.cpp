@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../editor/PixelTestSupport.h"
+#include "DrumLoop.h"
 #include "FakePlayHead.h"
 #include "RealTimeWatch.h"
 #include "ShapePresets.h"
@@ -109,6 +110,84 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
     EXPECT_EQ (realtime::locksSeen(), 0);
 }
 
+// The audio trigger with the look-ahead on, at every block size from 1 to
+// 4096 samples, over a drum loop that keeps it detecting, with MIDI notes,
+// the settings changed between blocks (source, threshold, hold-off, the
+// look-ahead switched off and on) and an editor watching the hits.
+TEST (RealTimeSafety, TheAudioTriggerNeverAllocatesAtAnyBlockSize)
+{
+    SorvelAudioProcessor p;
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    setPlain (p, "loop", 0.0f);
+    p.watchAudioTrace (true);
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int largestBlock = 4096;
+    TriggerSettings settings;
+    settings.source = TriggerSettings::Source::both;
+    settings.lookAhead = true;
+    settings.thresholdDb = -30.0f;
+    p.setTriggerSettings (settings);
+    p.prepareToPlay (sampleRate, largestBlock);
+    ASSERT_EQ (p.getLatencySamples(), 240);
+
+    const auto loop = DrumLoop::make (sampleRate);
+    juce::AudioBuffer<float> buffer (2, largestBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    juce::Random random (3);
+    size_t position = 0;
+    double ppq = 0.0;
+    int hits = 0;
+    float mark = 0.0f;
+    realtime::resetCounts();
+
+    for (int blockSize = 1; blockSize <= largestBlock; ++blockSize)
+    {
+        if (blockSize % 500 == 0)
+        {
+            settings.source = settings.source == TriggerSettings::Source::both ? TriggerSettings::Source::audio
+                                                                               : TriggerSettings::Source::both;
+            settings.thresholdDb = -20.0f - (float) (blockSize % 30);
+            settings.holdOffMs = 10.0f + (float) (blockSize % 200);
+            p.setTriggerSettings (settings);
+        }
+        if (blockSize % 1300 == 0)
+        {
+            settings.lookAhead = ! settings.lookAhead;
+            p.setTriggerSettings (settings);
+        }
+
+        buffer.setSize (2, blockSize, false, false, true);
+
+        for (int i = 0; i < blockSize; ++i, position = (position + 1) % loop.left.size())
+        {
+            buffer.setSample (0, i, loop.left[position]);
+            buffer.setSample (1, i, loop.right[position]);
+        }
+
+        midi.clear();
+        if (blockSize % 5 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), random.nextInt (blockSize));
+
+        head.set (true, ppq, 120.0);
+        ppq += blockSize * 120.0 / (sampleRate * 60.0);
+
+        {
+            realtime::WatchThisThread watch;
+            p.processBlock (buffer, midi);
+        }
+
+        while (p.hitMarks.pop (mark))
+            ++hits;
+    }
+
+    EXPECT_EQ (realtime::allocationsSeen(), 0);
+    EXPECT_EQ (realtime::locksSeen(), 0);
+    EXPECT_GT (hits, 100); // the detector was at work (8.4 million samples, 3 kicks a bar)
+}
+
 // The audio thread runs flat out while, on the message thread, the user drags
 // envelope points every few milliseconds in all three lanes, undoes and redoes
 // the drags, copies and pastes shapes, turns Dry/Wet, and the host saves and
@@ -186,6 +265,15 @@ TEST (RealTimeSafety, ProcessingStaysSafeWhileTheEditorIsInUse)
             const float y = 0.5f + 0.45f * std::sin ((float) drags * 0.37f);
             envelope.mouseDrag (mouse (envelope.toScreen (0.0f, y), down));
             setPlain (p, "mix", (float) (drags % 101));
+
+            if (drags % 25 == 0)
+            {
+                TriggerSettings trigger;
+                trigger.source = (TriggerSettings::Source) ((drags / 25) % 3);
+                trigger.lookAhead = drags % 50 == 0;
+                trigger.thresholdDb = -40.0f + (float) (drags % 30);
+                p.setTriggerSettings (trigger);
+            }
 
             if (drags % 20 == 0)
             {
