@@ -666,7 +666,14 @@ void EnvelopeEditor::timerCallback()
     }
 
     if (drawnAudioShown)
+    {
         audioView.repaintChanges (*this, plotArea());
+        hitTicks.take (processor.hitMarks, juce::Time::getMillisecondCounterHiRes(), *this, plotArea());
+    }
+    else
+    {
+        processor.hitMarks.skipAll();
+    }
 
     if (repaintAll)
         repaint();
@@ -783,6 +790,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         drawBackdrop (g, false);
         audioView.paint (g, area, colour);
         paintGrid (g);
+        hitTicks.paint (g, area, juce::Time::getMillisecondCounterHiRes());
     }
     else
     {

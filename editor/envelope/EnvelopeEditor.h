@@ -10,6 +10,7 @@
 #include "AudioTraceView.h"
 #include "EnvelopeDrawing.h"
 #include "EnvelopeKeyboard.h"
+#include "HitTicks.h"
 #include "EnvelopeShape.h"
 #include "PointReadout.h"
 #include "SorvelPalette.h"
@@ -103,6 +104,7 @@ public:
     // The keys of the editor and its selected point.
     EnvelopeKeyboard& getKeyboard() noexcept { return keyboard; }
     const EnvelopeKeyboard& getKeyboard() const noexcept { return keyboard; }
+    const HitTicks& getHitTicks() const noexcept { return hitTicks; }
     const SorvelAudioProcessor& getProcessor() const noexcept { return processor; }
 
     Target getHoverTarget() const noexcept { return { hoverKind, hoverIndex }; }
@@ -226,6 +228,7 @@ private:
     float backdropWithoutGridScale = 0.0f;
 
     AudioTraceView audioView; // the track's audio under the curve
+    HitTicks hitTicks;        // the audio trigger's hits on its time axis
     bool drawnAudioShown = false;
 
     EnvelopeKeyboard keyboard { *this };

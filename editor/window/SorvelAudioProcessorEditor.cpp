@@ -95,6 +95,7 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
       presetBar (p),
       presetBrowser (p, *this, [this] (const juce::String& message) { notice.show (message); }),
       pointEditDialog (*this, envelopeEditor, [this] (const juce::String& message) { notice.show (message); }),
+      trigger (p),
       tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -206,6 +207,9 @@ SorvelAudioProcessorEditor::SorvelAudioProcessorEditor (SorvelAudioProcessor& p)
     // click anywhere in it gives; keys it does not use go on to the host.
     setWantsKeyboardFocus (true);
     addKeyListener (&shapeCommands);
+
+    addAndMakeVisible (trigger.button);
+    addChildComponent (trigger.panel);
 
     addChildComponent (aboutPanel);
     header.onLogoClicked = [this] { aboutPanel.show(); };
@@ -486,6 +490,14 @@ void SorvelAudioProcessorEditor::resized()
         const int width = juce::jlimit (0, presetBarMaximumWidth, right - left);
         presetBar.setBounds (centredIn ({ left, headerArea.getY(), juce::jmax (0, right - left), headerArea.getHeight() },
                                         width, presetBarHeight));
+
+        // The trigger button in the free room between the preset bar and the
+        // Smooth label, its panel opening under it.
+        const int triggerRight = smoothKnob.label.getX() - 4;
+        trigger.place (centredIn ({ triggerRight - TriggerControls::buttonWidth, headerArea.getY(),
+                                    TriggerControls::buttonWidth, headerArea.getHeight() },
+                                  TriggerControls::buttonWidth, TriggerControls::buttonHeight),
+                       getLocalBounds());
     }
 
     auto body = area.reduced (bodyInset);

@@ -20,6 +20,7 @@
 #include "ShapeCommands.h"
 #include "ShapeToolsMenu.h"
 #include "SorvelLookAndFeel.h"
+#include "TriggerControls.h"
 #include "UserSizeConstrainer.h"
 #include "WindowAccess.h"
 
@@ -91,6 +92,7 @@ public:
     ShapeCommands& getShapeCommands() noexcept { return shapeCommands; }
     PresetBar& getPresetBar() noexcept { return presetBar; }
     PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
+    TriggerControls& getTriggerControls() noexcept { return trigger; }
 
     // The preset bar's room in the header: from past the title to short of
     // the Smooth label, at most this wide, centred in what is free.
@@ -144,6 +146,7 @@ private:
     PresetBrowser presetBrowser;
     PointEditDialog pointEditDialog;
     std::array<std::unique_ptr<juce::ParameterAttachment>, 2> filterSwitchWatchers; // dim a filter's controls while it is off
+    TriggerControls trigger;
     UserSizeConstrainer sizeLimits;
     bool sizeFollowed = false; // from the end of construction on, sizes are kept
     int zoomPercent = 100;

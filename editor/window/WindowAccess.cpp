@@ -62,6 +62,8 @@ WindowAccess::WindowAccess (SorvelAudioProcessorEditor& windowToUse, juce::Audio
     }
 
     pressable.push_back (&window.getLoopSwitch());
+    pressable.push_back (&window.getTriggerControls().button);
+    pressable.push_back (&window.getTriggerControls().panel.lookAhead);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -129,8 +131,13 @@ std::vector<juce::Component*> WindowAccess::getTabStops() const
         return { &about.getKeysButton(), &about.getWebsiteLink() };
 
     std::vector<juce::Component*> stops { &window.getSmoothKnob().slider, &window.getLoopSwitch(), &window.getHeader(),
-                                          &window.getPresetBar(),
-                                          &window.getDivisionButtons(), &window.getModifierButtons() };
+                                          &window.getPresetBar(), &window.getTriggerControls().button };
+
+    for (auto* control : window.getTriggerControls().getPanelStops())
+        stops.push_back (control);
+
+    stops.push_back (&window.getDivisionButtons());
+    stops.push_back (&window.getModifierButtons());
 
     for (int i = 0; i < 3; ++i)
     {

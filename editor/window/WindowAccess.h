@@ -17,7 +17,8 @@ class SorvelAudioProcessorEditor;
 // no text of their own.
 //
 // Tab order, in reading order: Smooth, Loop, the about button (the logo),
-// the preset bar, Length, Length Type, each lane's tab followed by its switch, the shown
+// the preset bar, the trigger button and (while its panel is open) the
+// panel's source, threshold, hold-off and look-ahead, Length, Length Type, each lane's tab followed by its switch, the shown
 // filter's Slope, Cutoff and Resonance, the envelope editor, the twelve
 // presets, Dry/Wet. Hidden controls are skipped. While the about panel is
 // open, its Keys button and its link are the only stops.

@@ -271,7 +271,8 @@ TEST_F (KeyboardAccessTest, TabAndShiftTabVisitEveryControlInReadingOrder)
     auto& lowPass = editor->getFilterControls (0);
 
     std::vector<juce::Component*> volumeOrder { &editor->getSmoothKnob().slider, &editor->getLoopSwitch(), &editor->getHeader(),
-                                                &editor->getPresetBar(), &editor->getDivisionButtons(), &editor->getModifierButtons(),
+                                                &editor->getPresetBar(), &editor->getTriggerControls().button,
+                                                &editor->getDivisionButtons(), &editor->getModifierButtons(),
                                                 &lane (0).tab, &lane (0).power, &lane (1).tab, &lane (1).power,
                                                 &lane (2).tab, &lane (2).power, &envelope() };
     for (auto* p : presets)
@@ -455,7 +456,7 @@ TEST_F (KeyboardAccessTest, SpaceGoesToTheHostFromEveryControlAndChangesNothing)
             if (stop->isShowing())
                 stops.push_back (stop);
 
-        ASSERT_EQ (stops.size(), lane == 0 ? 27u : 30u); // the window and its shown controls
+        ASSERT_EQ (stops.size(), lane == 0 ? 28u : 31u); // the window and its shown controls
 
         for (auto* stop : stops)
         {
@@ -567,6 +568,11 @@ TEST_F (KeyboardAccessTest, EveryControlHasATitleAndTheTabStopsReadAsAMusicianWo
         { "Loop", "toggle button", "On" },
         { "About Sorvel", "button", "" },
         { "Preset: Init", "combo box", "" },
+        { "Trigger: MIDI", "button", "" },
+        { "Trigger source", "combo box", "MIDI" },
+        { "Threshold", "slider", "-24.0 dBFS" },
+        { "Hold-off", "slider", "50 ms" },
+        { "Look-ahead", "toggle button", "Off" },
         { "Length", "group", "1/4" },
         { "Length Type", "group", "Straight" },
         { "Volume lane", "button", "on, selected" },
@@ -781,3 +787,42 @@ TEST_F (KeyboardAccessTest, ScreenReadersCanRunThePointActionsAndHearWhatChanged
         ASSERT_EQ (processor.engine.tables[0].get (j), step.evaluate ((float) j * (1.0f / 4096.0f))) << "table entry " << j;
 }
 } // namespace
+
+TEST_F (KeyboardAccessTest, TheTriggerPanelOpensClosesAndIsWalkedFromTheKeyboard)
+{
+    auto& trigger = editor->getTriggerControls();
+    auto& panel = trigger.panel;
+    focus (trigger.button);
+
+    // Enter opens the panel on its first control; Tab then walks the panel
+    // in order and goes on to Length.
+    ASSERT_TRUE (press (Key::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return trigger.isOpen(); }));
+    EXPECT_EQ (focused(), &panel.source);
+
+    for (auto* expected : std::vector<juce::Component*> { &panel.threshold, &panel.holdOff, &panel.lookAhead,
+                                                           &editor->getDivisionButtons() })
+    {
+        ASSERT_TRUE (press (Key::tabKey));
+        EXPECT_EQ (focused(), expected);
+    }
+
+    // The keys change the settings: Up on the threshold, Enter on the look-ahead.
+    focus (panel.threshold);
+    ASSERT_TRUE (press (Key::upKey));
+    EXPECT_FLOAT_EQ (processor.getTriggerSettings().thresholdDb, -23.5f);
+    focus (panel.lookAhead);
+    ASSERT_TRUE (press (Key::returnKey));
+    EXPECT_TRUE (processor.getTriggerSettings().lookAhead);
+    focus (panel.source);
+    ASSERT_TRUE (press (Key::downKey));
+    EXPECT_EQ (processor.getTriggerSettings().source, TriggerSettings::Source::audio);
+    EXPECT_EQ (readOut (trigger.button).title, "Trigger: Audio");
+
+    // Escape closes it and gives the focus back to the button; Space does nothing.
+    ASSERT_TRUE (press (Key::escapeKey));
+    EXPECT_FALSE (trigger.isOpen());
+    EXPECT_EQ (focused(), &trigger.button);
+    EXPECT_FALSE (press (Key::spaceKey));
+    EXPECT_FALSE (trigger.isOpen());
+}

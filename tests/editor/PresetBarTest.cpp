@@ -141,6 +141,7 @@ TEST_F (PresetBarTest, LiesInTheHeadersFreeMiddleAndMovesNothing)
         EXPECT_EQ (editor->getLoopSwitch().getBounds(), juce::Rectangle<int> (width - 82, 8, 72, 22));
         EXPECT_GE (b.getX(), (int) editor->getHeader().getTitleRight() + 8);
         EXPECT_LE (b.getRight(), label.getX() - 8);
+        EXPECT_LE (b.getRight(), editor->getTriggerControls().button.getX() - 8); // the trigger button beside it
         EXPECT_EQ (b.getY(), 7);
         EXPECT_EQ (b.getHeight(), 24);
         EXPECT_GE (b.getWidth(), 300);
@@ -154,7 +155,7 @@ TEST_F (PresetBarTest, LiesInTheHeadersFreeMiddleAndMovesNothing)
     const auto image = pixels::render (*editor);
     const auto b = bar().getBounds();
     const auto header = pixels::render (editor->getHeader());
-    for (int x = b.getRight() + 1; x < editor->getSmoothKnob().label.getX(); ++x)
+    for (int x = b.getRight() + 1; x < editor->getTriggerControls().button.getX(); ++x)
         for (int y = b.getY(); y < b.getBottom(); ++y)
             ASSERT_EQ (pixels::at (image, x, y), pixels::at (header, x, y)) << x << ", " << y;
 }
