@@ -237,6 +237,43 @@ RenderOptions parseCommandLine (const juce::StringArray& args)
         }
         else if (arg == "--shape")
             options.shapes.push_back (parseShapeSetting (value()));
+        else if (arg == "--trigger")
+        {
+            const auto text = value();
+            const auto source = TriggerSettings::sourceFromName (text.trim().toLowerCase().toStdString());
+
+            if (! source)
+                usageError ("--trigger needs midi, audio or both, not '" + text + "'");
+
+            options.trigger.source = *source;
+        }
+        else if (arg == "--threshold")
+        {
+            const auto db = numberOption (arg, value());
+
+            if (db < TriggerSettings::lowestThresholdDb || db > TriggerSettings::highestThresholdDb)
+                usageError ("--threshold needs a level in dBFS from -60 to 0, not " + juce::String (db));
+
+            options.trigger.thresholdDb = (float) db;
+        }
+        else if (arg == "--hold-off")
+        {
+            const auto ms = numberOption (arg, value());
+
+            if (ms < TriggerSettings::shortestHoldOffMs || ms > TriggerSettings::longestHoldOffMs)
+                usageError ("--hold-off needs a time in milliseconds from 10 to 1000, not " + juce::String (ms));
+
+            options.trigger.holdOffMs = (float) ms;
+        }
+        else if (arg == "--lookahead")
+        {
+            const auto text = value().trim().toLowerCase();
+
+            if (text != "on" && text != "off")
+                usageError ("--lookahead needs on or off, not '" + text + "'");
+
+            options.trigger.lookAhead = text == "on";
+        }
         else if (arg == "--state")
             options.stateIn = fileArgument (value());
         else if (arg == "--save-state")
@@ -313,7 +350,7 @@ usage:
   sorvel-render --list-params [--all]  list the plug-in's parameters, their values and ranges
                                        (--all: also the ones hosts do not automate)
   sorvel-render --list-presets         list Sorvel's factory and user presets
-  sorvel-render [--state FILE] [--preset P] [--shape ...] [--set ...] --save-preset FILE.vstpreset
+  sorvel-render [--state FILE] [--preset P] [--shape ...] [--trigger ...] [--set ...] --save-preset FILE.vstpreset
                                        write that sound as a preset file
 
 plug-in:
@@ -332,13 +369,23 @@ plug-in:
                          0 curve, 1 hold, 2 S-curve, 3 stairs, 4 pulse, 5 triangle, 6 sine,
                          e.g. --shape volume=0,1000000,0,4;1000000,0,0 (a gate of 8 pulses);
                          after --state and --preset, before the --set values
+  --trigger midi|audio|both
+                         what restarts Sorvel's envelopes: MIDI note-ons (the default of
+                         a new instance), the hits the audio trigger finds in the input,
+                         or both; like the options below, after --state, --preset and
+                         --shape, and kept in a state or preset saved
+  --threshold DB         the audio trigger's threshold, -60 to 0 dBFS (default -24)
+  --hold-off MS          the shortest time between two hits, 10 to 1000 ms (default 50)
+  --lookahead on|off     delay the audio by 5 ms so that each restart lands on its hit's
+                         first sample (default off); the plug-in reports it as latency,
+                         which the render takes out
   --state FILE           load a saved state (.vstpreset, or one saved with --save-state)
                          before the --set values are applied
   --save-state FILE      save the state after rendering (.vstpreset when the name ends so)
   --preset NAME|FILE     load a Sorvel preset: a name as --list-presets shows it (factory or
                          user; case does not matter where only one name fits), or a
                          .vstpreset file; after --state, before the --set values
-  --save-preset FILE     write the sound (--state, --preset, --shape and --set) as a Sorvel preset
+  --save-preset FILE     write the sound (--state, --preset, --shape, the trigger and --set) as a Sorvel preset
                          file named after FILE; with INPUT and OUTPUT, after rendering
   --presets-folder DIR   the user presets (default: ~/.vst3/presets/Ostrakel/Sorvel)
 
@@ -363,6 +410,9 @@ MIDI:
 rendering:
   --block N              block size in samples (default 512); a block is cut short
                          before a sample whose MIDI events would take it past 256
+A plug-in that reports a latency gets that many samples more input (silence past the end)
+and the first that many samples of its output are dropped, as a DAW's export does: the
+output lines up with the input.
   -q, --quiet            no progress bar (it is shown only on a terminal anyway)
 
 The output is as long as the input's audio: a header that claims more than the file holds

@@ -37,13 +37,16 @@ bool isPreset (const juce::MemoryBlock& data)
 }
 } // namespace
 
-void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSetting>& shapes)
+namespace
 {
-    if (shapes.empty())
-        return;
-
-    const auto refuse = [&plugin]
-    { throw ToolError (ExitCode::badParameter, "--shape: the plug-in " + plugin.getName() + " keeps no Sorvel shapes"); };
+// Rewrites a hosted Sorvel's own state (the "SorvelState" XML inside the
+// host's block) with `edit`; `option` names the command-line option for the
+// refusal when the plug-in keeps no such state.
+template <typename Edit>
+void editOwnState (juce::AudioPluginInstance& plugin, const juce::String& option, Edit&& edit)
+{
+    const auto refuse = [&plugin, &option]
+    { throw ToolError (ExitCode::badParameter, option + ": the plug-in " + plugin.getName() + " keeps no Sorvel state"); };
 
     // The host's block holds the plug-in's own block, base64-encoded, which
     // the framework's wrapper may have followed with data of its own (kept).
@@ -61,18 +64,7 @@ void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSettin
     if (xml == nullptr || ! xml->hasTagName ("SorvelState"))
         refuse();
 
-    static const char* const shapeNames[] = { "envVolume", "envLowPass", "envHighPass" };
-
-    for (const auto& setting : shapes)
-    {
-        const juce::String name (shapeNames[setting.lane]);
-        xml->setAttribute (name, juce::String (toPointsText (setting.shape)));
-
-        if (const auto kinds = toKindsText (setting.shape); ! kinds.empty())
-            xml->setAttribute (name + "Kinds", juce::String (kinds));
-        else
-            xml->removeAttribute (name + "Kinds");
-    }
+    edit (*xml);
 
     const auto ownLength = (std::size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (own.getData()) + 4) + 9;
     juce::MemoryBlock rewritten;
@@ -86,6 +78,54 @@ void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSettin
     juce::MemoryBlock changed;
     juce::AudioProcessor::copyXmlToBinary (*host, changed);
     plugin.setStateInformation (changed.getData(), (int) changed.getSize());
+}
+} // namespace
+
+void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSetting>& shapes)
+{
+    if (shapes.empty())
+        return;
+
+    editOwnState (plugin, "--shape", [&shapes] (juce::XmlElement& xml) {
+        static const char* const shapeNames[] = { "envVolume", "envLowPass", "envHighPass" };
+
+        for (const auto& setting : shapes)
+        {
+            const juce::String name (shapeNames[setting.lane]);
+            xml.setAttribute (name, juce::String (toPointsText (setting.shape)));
+
+            if (const auto kinds = toKindsText (setting.shape); ! kinds.empty())
+                xml.setAttribute (name + "Kinds", juce::String (kinds));
+            else
+                xml.removeAttribute (name + "Kinds");
+        }
+    });
+}
+
+void setTrigger (juce::AudioPluginInstance& plugin, const TriggerOptions& trigger)
+{
+    if (! trigger.any())
+        return;
+
+    editOwnState (plugin, "--trigger", [&trigger] (juce::XmlElement& xml) {
+        // As the plug-in writes them: each only when not at its default.
+        const TriggerSettings defaults;
+        const auto put = [&xml] (const char* name, bool isDefault, const juce::String& text) {
+            if (isDefault)
+                xml.removeAttribute (name);
+            else
+                xml.setAttribute (name, text);
+        };
+
+        if (trigger.source)
+            put ("triggerSource", *trigger.source == defaults.source, TriggerSettings::sourceName (*trigger.source));
+        if (trigger.thresholdDb)
+            put ("triggerThreshold", *trigger.thresholdDb == defaults.thresholdDb, juce::String (*trigger.thresholdDb));
+        if (trigger.holdOffMs)
+            put ("triggerHoldOff", *trigger.holdOffMs == defaults.holdOffMs, juce::String (*trigger.holdOffMs));
+        if (trigger.lookAhead)
+            put ("triggerLookAhead", *trigger.lookAhead == defaults.lookAhead, "1");
+    });
 }
 
 bool isPresetFileName (const juce::File& file)

@@ -32,5 +32,11 @@ juce::MemoryBlock save (juce::AudioPluginInstance& plugin, bool asPreset);
 // no Sorvel state.
 void setShapes (juce::AudioPluginInstance& plugin, const std::vector<ShapeSetting>& shapes);
 
+// Gives a hosted Sorvel the audio trigger's settings that were given
+// (--trigger, --threshold, --hold-off, --lookahead) through its saved state,
+// as the plug-in keeps them. Throws ToolError (badParameter) when the
+// plug-in keeps no Sorvel state.
+void setTrigger (juce::AudioPluginInstance& plugin, const TriggerOptions& trigger);
+
 bool isPresetFileName (const juce::File& file);
 } // namespace PluginState

@@ -88,8 +88,8 @@ std::optional<PresetCommand::Chosen> choosePreset (const RenderOptions& options)
 }
 
 // The sound the options ask for, in the order a user gives it: the saved
-// state, then the preset, then the --shape lanes, then (once prepared) the
-// --set values.
+// state, then the preset, then the --shape lanes and the trigger settings,
+// then (once prepared) the --set values.
 void prepareTheSound (juce::AudioPluginInstance& plugin, const std::optional<juce::MemoryBlock>& state,
                       const std::optional<PresetCommand::Chosen>& preset, const RenderOptions& options, double sampleRate)
 {
@@ -100,6 +100,7 @@ void prepareTheSound (juce::AudioPluginInstance& plugin, const std::optional<juc
         PresetCommand::load (plugin, *preset);
 
     PluginState::setShapes (plugin, options.shapes);
+    PluginState::setTrigger (plugin, options.trigger);
 
     OfflineRenderer::prepare (plugin, sampleRate, options.blockSize);
     applySettings (plugin, options.settings);

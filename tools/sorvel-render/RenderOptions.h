@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <juce_core/juce_core.h>
 
 #include "EnvelopeShape.h"
+#include "TriggerSettings.h"
 
 // A note-on time typed with --notes: seconds, or quarter notes ("b" suffix).
 struct NoteTime
@@ -26,6 +28,19 @@ struct ShapeSetting
 {
     int lane = 0;
     EnvelopeShape shape;
+};
+
+// The audio trigger's settings given on the command line (--trigger,
+// --threshold, --hold-off, --lookahead); those not given keep what the
+// state or preset has.
+struct TriggerOptions
+{
+    std::optional<TriggerSettings::Source> source;
+    std::optional<float> thresholdDb;
+    std::optional<float> holdOffMs;
+    std::optional<bool> lookAhead;
+
+    bool any() const { return source || thresholdDb || holdOffMs || lookAhead; }
 };
 
 // The host transport reported to the plug-in for the first sample of the
@@ -69,6 +84,7 @@ struct RenderOptions
     std::vector<NoteTime> notes;
     std::vector<ParameterSetting> settings;
     std::vector<ShapeSetting> shapes;
+    TriggerOptions trigger;
     juce::File stateIn, stateOut;
     juce::String preset;       // --preset: a preset's name or file, loaded after --state
     juce::File presetOut;      // --save-preset
