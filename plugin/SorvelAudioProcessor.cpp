@@ -242,7 +242,8 @@ void SorvelAudioProcessor::processWithAudioTrigger (juce::AudioBuffer<float>& bu
 
     // The delayed audio is that much behind the host's timeline: so is the
     // envelope that shapes it.
-    transport.ppqPosition -= audioTrigger.getLatency() * beatsPerSample;
+    if (const auto latency = audioTrigger.getLatency(); latency > 0)
+        transport.ppqPosition -= latency * beatsPerSample;
 
     const bool marking = engine.trace.isRecording();
     int segmentStart = 0;

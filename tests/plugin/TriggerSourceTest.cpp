@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DrumLoop.h"
+#include "FakePlayHead.h"
 #include "ProcessorState.h"
 #include "SorvelAudioProcessor.h"
 
@@ -163,6 +164,42 @@ TEST (TriggerSource, TheLookAheadDelaysTheDryPathAndTheLatencyIsReported)
 
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_FLOAT_EQ (out[i], i < (size_t) lookAhead ? 0.0f : loop.left[i - lookAhead]) << i;
+}
+
+TEST (TriggerSource, InLoopModeTheEnvelopeStaysOnTheHostsTimelineAgainstTheDelayedAudio)
+{
+    // A falling Volume ramp per quarter note over DC, the host playing from
+    // ppq 0: with the look-ahead the output is the output without it, 240
+    // samples later (the host takes them out again).
+    const auto render = [] (bool lookAhead) {
+        SorvelAudioProcessor p;
+        FakePlayHead head;
+        p.setPlayHead (&head);
+        p.setShape (0, EnvelopeShape ({ { 0.0f, 1.0f, 0.0f }, { 1.0f, 0.25f, 0.0f } }));
+        auto settings = triggeredBy (TriggerSettings::Source::audio, lookAhead, -6.0f);
+        p.setTriggerSettings (settings);
+        p.setRateAndBufferSizeDetails (rate, 500);
+        p.prepareToPlay (rate, 500);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, 500);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < 60000; start += 500)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, 500);
+            head.set (true, start * 120.0 / (60.0 * rate), 120.0);
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 500);
+        }
+        return out;
+    };
+
+    const auto plain = render (false);
+    const auto ahead = render (true);
+
+    for (size_t i = 2000; i < ahead.size(); ++i)
+        ASSERT_NEAR (ahead[i], plain[i - lookAhead], 1.0e-5f) << i;
 }
 
 TEST (TriggerSource, TheLatencyFollowsTheSettingsAndTheHostIsTold)
