@@ -530,13 +530,14 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
     // The controls' places in the window at its default size.
     const juce::Rectangle<int> smooth (812, 5, 76, 28), loop (898, 8, 72, 22), logo (10, 6, 0, 26);
     const juce::Rectangle<int> presetBar (283, 7, 340, 24); // in the header's free middle
+    const juce::Rectangle<int> trigger (658, 8, 86, 22);    // between it and Smooth
     const juce::Rectangle<int> length (62, 46, 480, 28), lengthType (554, 46, 252, 28);
     const auto tab = [] (int lane) { return juce::Rectangle<int> (8 + 124 * lane, 82, 124, 32); };
     const auto power = [] (int lane) { return juce::Rectangle<int> (8 + 124 * lane, 82, 30, 32); };
     const juce::Rectangle<int> envelope (8, 114, 908, 436), dryWet (935, 78, 26, 492);
     const juce::Rectangle<int> slope (530, 88, 104, 20), cutoff (694, 84, 86, 28), resonance (854, 84, 62, 28);
 
-    std::vector<juce::Rectangle<int>> order { smooth, loop, logo, presetBar, length, lengthType, tab (0), power (0), tab (1), power (1),
+    std::vector<juce::Rectangle<int>> order { smooth, loop, logo, presetBar, trigger, length, lengthType, tab (0), power (0), tab (1), power (1),
                                               tab (2), power (2), envelope };
     for (int k = 0; k < 12; ++k)
         order.push_back ({ 62 + 71 * k, 558, 65, 34 });
@@ -567,7 +568,7 @@ TEST_F (KeyboardHost, TabVisitsEveryControlInReadingOrderWithARingThatClicksDoNo
 
     // Enter on the Low Pass tab shows its lane: its filter controls join the
     // order. Space is the host's and presses nothing.
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
     {
         keys ({ "Tab" }, 0);
         ASSERT_TRUE (ringComesAround (order[(size_t) i]));
