@@ -10,7 +10,6 @@ void AudioTrigger::prepare (double sampleRate)
     detecting = false;
     blockStart = 0;
     blockLength = 0;
-    hitsInBlock = 0;
     numPending = 0;
 }
 
@@ -39,14 +38,12 @@ void AudioTrigger::configure (const TriggerSettings& settings) noexcept
 void AudioTrigger::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     blockLength = numSamples > 0 ? numSamples : 0;
-    hitsInBlock = 0;
 
     if (detecting && numChannels > 0 && blockLength > 0)
     {
         const auto latency = delay.getDelay();
         detector.detect (channels[0], numChannels > 1 ? channels[1] : nullptr, blockLength,
                          [this, latency] (int index, int sinceOnset) {
-                             ++hitsInBlock;
                              push (blockStart + index + latency - std::min (sinceOnset, latency), true);
                          });
     }

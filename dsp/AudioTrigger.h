@@ -59,9 +59,6 @@ public:
     Restart takeRestart() noexcept;
     void finishBlock() noexcept;
 
-    // How many audio hits the latest process() call found.
-    int numHitsInBlock() const noexcept { return hitsInBlock; }
-
     TransientDetector detector;
 
 private:
@@ -78,7 +75,6 @@ private:
     bool detecting = false;
     std::int64_t blockStart = 0; // output time of the current block's first sample
     int blockLength = 0;
-    int hitsInBlock = 0;
     std::array<Pending, capacity> pending {}; // in ascending time
     int numPending = 0;
 };
