@@ -147,7 +147,9 @@ void TriggerControls::open()
     panel.setVisible (true);
     panel.toFront (false);
     button.setToggleState (true, juce::dontSendNotification);
-    panel.source.grabKeyboardFocus();
+
+    if (panel.isShowing())
+        panel.source.grabKeyboardFocus();
 }
 
 void TriggerControls::close()

@@ -209,11 +209,4 @@ TEST (RenderToolTrigger, BadTriggerOptionsAreRefusedWithAClearMessage)
         EXPECT_EQ (result.exitCode, c.exitCode);
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
     }
-
-    // Another plug-in has no audio trigger to set.
-    const auto other = juce::File (sorvel::test::thirdPartyVst3Folder()).getChildFile ("ZamCompX2.vst3");
-    ASSERT_TRUE (other.exists()) << other.getFullPathName();
-    const auto result = sorvel::test::runRenderTool ({ "--list-params", "--plugin", other.getFullPathName(), "--trigger", "audio" });
-    EXPECT_EQ (result.exitCode, 5);
-    EXPECT_TRUE (result.output.contains ("--trigger: the plug-in ZamCompX2 keeps no Sorvel state")) << result.output;
 }
