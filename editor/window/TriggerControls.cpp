@@ -28,7 +28,7 @@ TriggerControls::TriggerControls (SorvelAudioProcessor& processorToUse)
     : panel (*this), processor (processorToUse)
 {
     button.setTooltip ("What restarts the envelopes: MIDI notes, the hits in the audio, or both. "
-                       "Click for the threshold, hold-off and look-ahead.");
+                       "Click, or Enter, for the threshold, hold-off and look-ahead; Escape closes them.");
     button.setWantsKeyboardFocus (true);
     button.onClick = [this] {
         if (isOpen())
@@ -57,33 +57,37 @@ TriggerControls::Panel::Panel (TriggerControls& ownerToUse) : owner (ownerToUse)
         source.addItem (describe (sources[k]), k + 1);
 
     source.setTitle ("Trigger source");
-    source.setTooltip ("MIDI: note-ons restart the envelopes. Audio: the hits in the input do. MIDI + Audio: both.");
+    source.setTooltip ("MIDI: note-ons restart the envelopes. Audio: the hits in the input do. MIDI + Audio: both. "
+                       "Keys: Up and Down choose.");
     source.setWantsKeyboardFocus (true);
     source.onChange = [this] { owner.send(); };
 
+    // Tooltips before the style, whose text box is made with the slider's tooltip.
+    threshold.setTooltip ("How loud a hit must get to trigger, in dBFS (the louder channel's peak). Keys: the arrows "
+                          "step it by 0.5 dB.");
     threshold.setSliderStyle (juce::Slider::LinearBar);
     threshold.setRange (TriggerSettings::lowestThresholdDb, TriggerSettings::highestThresholdDb, 0.5);
     threshold.setTextValueSuffix (" dBFS");
     threshold.setNumDecimalPlacesToDisplay (1);
     threshold.setTitle ("Threshold");
-    threshold.setTooltip ("How loud a hit must get to trigger, in dBFS (the louder channel's peak).");
     threshold.setWantsKeyboardFocus (true);
     threshold.onValueChange = [this] { owner.send(); };
 
+    holdOff.setTooltip ("The shortest time between two hits, so that a decay or a flam triggers once. Keys: the arrows "
+                        "step it by 1 ms.");
     holdOff.setSliderStyle (juce::Slider::LinearBar);
     holdOff.setRange (TriggerSettings::shortestHoldOffMs, TriggerSettings::longestHoldOffMs, 1.0);
     holdOff.setSkewFactorFromMidPoint (100.0);
     holdOff.setTextValueSuffix (" ms");
     holdOff.setNumDecimalPlacesToDisplay (0);
     holdOff.setTitle ("Hold-off");
-    holdOff.setTooltip ("The shortest time between two hits, so that a decay or a flam triggers once.");
     holdOff.setWantsKeyboardFocus (true);
     holdOff.onValueChange = [this] { owner.send(); };
 
     lookAhead.setButtonText ("Look-ahead (5 ms latency)");
     lookAhead.setTitle ("Look-ahead");
     lookAhead.setTooltip ("Delays the audio by 5 ms, reported to the host, so that each restart lands on its hit's "
-                          "first sample.");
+                          "first sample. Keys: Enter switches it.");
     lookAhead.setWantsKeyboardFocus (true);
     lookAhead.onClick = [this] { owner.send(); };
 
