@@ -103,11 +103,18 @@ TEST (AudioTrigger, EachKickRestartsOnceOnItsOnsetWithTheLookAhead)
         const auto restarts = restartsOf (loop, audioTrigger (-24.0f, true), blockSize, &latency);
         EXPECT_EQ (latency, 240); // 5 ms at 48 kHz
 
+        std::int64_t furthest = 0;
+
         for (const auto delay : delaysAfter (loop.kicks, restarts, latency))
         {
             EXPECT_GE (delay, -oneMs);
             EXPECT_LE (delay, oneMs);
+            furthest = std::max (furthest, std::abs (delay));
         }
+
+        if (blockSize == 512)
+            std::cout << "[ figure   ] restart against the kick's onset with look-ahead: at most " << furthest
+                      << " samples at 48 kHz\n";
     }
 }
 
