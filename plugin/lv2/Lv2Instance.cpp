@@ -77,8 +77,9 @@ void Lv2Instance::run (std::uint32_t numSamples) noexcept
     using namespace Lv2PortLayout;
     juce::ScopedNoDenormals noDenormals;
 
+    // What the processor reports: 0, or the audio trigger's look-ahead.
     if (auto* latencyPort = static_cast<float*> (ports[latency]))
-        *latencyPort = 0.0f;
+        *latencyPort = (float) processor->getLatencySamples();
 
     std::array<const float*, numParameters> parameterValues {};
     for (std::uint32_t i = 0; i < numParameters; ++i)

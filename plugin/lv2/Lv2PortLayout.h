@@ -17,7 +17,7 @@ enum Port : std::uint32_t
     audioOutRight,
     events,        // MIDI and time:Position
     transport,     // time:Position only; optional
-    latency,       // output, always 0
+    latency,       // output: the processor's latency (the audio trigger's look-ahead, else 0)
     freeWheeling,  // lv2:freeWheeling
     enabled,       // lv2:enabled: 0 is the host's bypass
     firstParameter
