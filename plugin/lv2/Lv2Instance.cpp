@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
@@ -179,20 +180,10 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
 //==============================================================================
 namespace
 {
-const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-
-    return nullptr;
-}
-
 // The longest block the host announces in its options, or 0.
 int announcedBlockLength (const LV2_Feature* const* features, const LV2_URID_Map& map)
 {
-    const auto* options = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
+    const auto* options = static_cast<const LV2_Options_Option*> (lv2_features_data (features, LV2_OPTIONS__options));
 
     if (options == nullptr)
         return 0;
@@ -230,7 +221,7 @@ const LV2_Descriptor& Lv2Instance::descriptor()
         uri.toRawUTF8(),
         [] (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) -> LV2_Handle
         {
-            const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+            const auto* map = static_cast<const LV2_URID_Map*> (lv2_features_data (features, LV2_URID__map));
 
             if (map == nullptr || ! (rate > 0.0) || ! std::isfinite (rate))
                 return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <lv2/core/lv2_util.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/urid/urid.h>
 
@@ -118,16 +119,6 @@ void Lv2Ui::parameterTouched (std::uint32_t port, bool grabbed)
 //==============================================================================
 namespace
 {
-const void* findFeature (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-
-    return nullptr;
-}
-
 Lv2Ui* ui (LV2UI_Handle handle) noexcept { return static_cast<Lv2Ui*> (handle); }
 } // namespace
 
@@ -140,16 +131,16 @@ const LV2UI_Descriptor& Lv2Ui::descriptor()
         [] (const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function writeFn,
             LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle
         {
-            auto* instance = static_cast<Lv2Instance*> (const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI)));
-            auto* parent = const_cast<void*> (findFeature (features, LV2_UI__parent));
+            auto* instance = static_cast<Lv2Instance*> (lv2_features_data (features, LV2_INSTANCE_ACCESS_URI));
+            auto* parent = lv2_features_data (features, LV2_UI__parent);
 
             if (instance == nullptr || parent == nullptr || widget == nullptr || pluginUri == nullptr
                 || Lv2Uris::plugin() != pluginUri)
                 return nullptr;
 
             auto* created = new Lv2Ui (*instance, parent, writeFn, controller,
-                                       static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
-                                       static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
+                                       static_cast<const LV2UI_Resize*> (lv2_features_data (features, LV2_UI__resize)),
+                                       static_cast<const LV2UI_Touch*> (lv2_features_data (features, LV2_UI__touch)));
             *widget = created->windowHandle();
             return created;
         },
