@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "LibraryFolders.h"
 #include "PixelTestSupport.h"
 #include "SorvelAudioProcessor.h"
 #include "SorvelAudioProcessorEditor.h"
@@ -46,11 +47,17 @@ juce::String stateText (SorvelAudioProcessor& processor)
     return xml != nullptr ? xml->toString() : juce::String();
 }
 
+// Each test keeps its settings file in a folder of its own: a zoom it
+// remembers must not reach the windows other tests open meanwhile.
 class WindowZoomTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { WindowSizeMemory::writeZoom (settings(), 100); }
-    void TearDown() override { WindowSizeMemory::writeZoom (settings(), 100); }
+    void SetUp() override
+    {
+        const auto root = juce::File (sorvel::test::outputFolder()).getChildFile ("window-zoom").getNonexistentChildFile ("library", "");
+        ASSERT_TRUE (root.createDirectory());
+        processor.setLibraryFolders (LibraryFolders::under (root));
+    }
 
     juce::File settings() { return processor.getLibraryFolders().settingsFile; }
 
@@ -125,6 +132,7 @@ TEST_F (WindowZoomTest, KeysAndMenuChooseItAndItIsKeptWithTheInstanceOnlyWhenNot
     window.reset();
 
     SorvelAudioProcessor another;
+    another.setLibraryFolders (processor.getLibraryFolders());
     auto newWindow = std::make_unique<SorvelAudioProcessorEditor> (another);
     EXPECT_EQ (newWindow->getZoom(), 150);
     newWindow.reset();
@@ -134,6 +142,7 @@ TEST_F (WindowZoomTest, KeysAndMenuChooseItAndItIsKeptWithTheInstanceOnlyWhenNot
     processor.getStateInformation (saved);
     WindowSizeMemory::writeZoom (settings(), 200);
     SorvelAudioProcessor restored;
+    restored.setLibraryFolders (processor.getLibraryFolders());
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     window = std::make_unique<SorvelAudioProcessorEditor> (restored);
     EXPECT_EQ (window->getZoom(), 150);
