@@ -4,6 +4,7 @@
 // 200 % and at the smallest and largest sizes, the layout unchanged.
 #include <gtest/gtest.h>
 
+#include "TestFolder.h"
 #include "TestPaths.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace
 void keep (const juce::Image& image, const char* name)
 {
     const auto folder = juce::File (sorvel::test::outputFolder()).getChildFile ("window");
-    folder.createDirectory();
+    sorvel::test::makeFolder (folder);
     const auto file = folder.getChildFile (juce::String (name) + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
@@ -54,8 +55,10 @@ class WindowZoomTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto root = juce::File (sorvel::test::outputFolder()).getChildFile ("window-zoom").getNonexistentChildFile ("library", "");
-        ASSERT_TRUE (root.createDirectory());
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto root = juce::File (sorvel::test::outputFolder()).getChildFile ("window-zoom").getChildFile (test->name());
+        root.deleteRecursively();
+        ASSERT_TRUE (sorvel::test::makeFolder (root));
         processor.setLibraryFolders (LibraryFolders::under (root));
     }
 

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "TestFolder.h"
 #include "TestPaths.h"
 
 namespace sorvel::test
@@ -16,7 +17,7 @@ inline juce::File freshTestFolder (const char* area)
     const auto name = (juce::String (info->test_suite_name()) + "-" + info->name()).replaceCharacters ("/", "_");
     auto folder = juce::File (outputFolder()).getChildFile (area).getChildFile (name);
     folder.deleteRecursively();
-    folder.createDirectory();
+    EXPECT_TRUE (makeFolder (folder)) << folder.getFullPathName();
     return folder;
 }
 } // namespace sorvel::test
